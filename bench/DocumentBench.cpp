@@ -1,0 +1,155 @@
+// Benchmarks of the document views on large generated files: the row reads of
+// playback at the first and the last frame, opening and listing a playlist
+// against plain pugixml, and the memory a loaded movie holds against plain
+// pugixml. BENCH_MOVIE_FRAMES and BENCH_PLAYLIST_ENTRIES shrink the files for
+// smoke runs. The ratios the targets are stated in are printed at the end.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include "GeneratedFiles.h"
+#include "ResidentMemory.h"
+#include "documents/movie.h"
+#include "documents/playlist.h"
+
+namespace {
+
+// Playback reads the 8 rows once for the display and once per column.
+constexpr int kRowReadsPerFrame = 8 + 18 * 8;
+
+struct Inputs {
+    std::string movie;
+    std::string playlist;
+};
+
+// Like playback, every read goes through the root view, the frame list and
+// the frame afresh.
+void FrameRowReads(benchmark::State& state, const Inputs& in, int frame) {
+    xml::TXMLDocument document;
+    document.LoadFile(in.movie);
+    const auto Movie = movie::GetBlm(document);
+    // The frame index is built on the first access after a load; that cost
+    // belongs to the load, not to whichever frame comes first.
+    Movie->Get_Frame()->Get_Item(frame);
+    for (auto _ : state) {
+        for (int k = 0; k < kRowReadsPerFrame; ++k) {
+            std::string row = Movie->Get_Frame()->Get_Item(frame)->Get_Row(k % 8);
+            benchmark::DoNotOptimize(row);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRowReadsPerFrame);
+}
+
+// The count is read again before every entry, as the listing loop does.
+void OpenAndListPlaylist(benchmark::State& state, const Inputs& in) {
+    for (auto _ : state) {
+        xml::TXMLDocument document;
+        document.LoadFile(in.playlist);
+        const auto Playlist = playlist::GetPlaylist(document);
+        std::string name = Playlist->Get_Header()->Get_Name();
+        benchmark::DoNotOptimize(name);
+        for (int i = 0; i < Playlist->Get_Ani()->GetCount(); ++i) {
+            std::string entry = Playlist->Get_Ani()->Get_Item(i)->Get_Name();
+            benchmark::DoNotOptimize(entry);
+        }
+    }
+}
+
+void PugixmlLoadPlaylist(benchmark::State& state, const Inputs& in) {
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result =
+            document.load_file(in.playlist.c_str(), pugi::parse_default | pugi::parse_comments);
+        if (!result) state.SkipWithError(result.description());
+        benchmark::DoNotOptimize(document);
+    }
+}
+
+void ResidentMovieMemory(benchmark::State& state, const Inputs& in) {
+    long component = 0;
+    long plain = 0;
+    for (auto _ : state) {
+        try {
+            component = bench::LoadedResidentKb(bench::Loader::Component, in.movie);
+            plain = bench::LoadedResidentKb(bench::Loader::Pugixml, in.movie);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    state.counters["component_MiB"] = static_cast<double>(component) / 1024;
+    state.counters["pugixml_MiB"] = static_cast<double>(plain) / 1024;
+    state.counters["ratio"] = plain > 0 ? static_cast<double>(component) / static_cast<double>(plain) : 0;
+}
+
+// The console table, plus what the ratios need and whether any run failed.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            ++runs_;
+            failed_ = failed_ || run.error_occurred;
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                realTime_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio(const std::string& numerator, const std::string& denominator, double target) const {
+        const auto a = realTime_.find(numerator);
+        const auto b = realTime_.find(denominator);
+        if (a == realTime_.end() || b == realTime_.end() || b->second <= 0) return;
+        std::printf("time %s / %s = %.2f (target at most %g)\n", numerator.c_str(), denominator.c_str(),
+                    a->second / b->second, target);
+    }
+
+    // A smoke run proves something only when benchmarks ran and none failed.
+    bool Succeeded() const { return runs_ > 0 && !failed_; }
+
+private:
+    std::map<std::string, double> realTime_;
+    int runs_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto code = bench::RunAsMeasuringChild(argc, argv)) return *code;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const int frames = bench::CountFromEnvironment("BENCH_MOVIE_FRAMES", 100'000);
+    const int entries = bench::CountFromEnvironment("BENCH_PLAYLIST_ENTRIES", 10'000);
+    const bench::TempFolder folder;
+    const Inputs in{(folder.Path() / "movie.xml").string(), (folder.Path() / "playlist.xml").string()};
+    bench::WriteMovie(in.movie, frames);
+    bench::WritePlaylist(in.playlist, entries);
+
+    const std::string first = "MovieFrameRows/0";
+    const std::string last = "MovieFrameRows/" + std::to_string(frames - 1);
+    benchmark::RegisterBenchmark(first.c_str(), FrameRowReads, in, 0);
+    benchmark::RegisterBenchmark(last.c_str(), FrameRowReads, in, frames - 1);
+    benchmark::RegisterBenchmark("PlaylistOpenAndList", OpenAndListPlaylist, in)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlaylistPugixmlLoad", PugixmlLoadPlaylist, in)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MovieResidentMemory", ResidentMovieMemory, in)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio(last, first, 2);
+    reporter.PrintRatio("PlaylistOpenAndList", "PlaylistPugixmlLoad", 3);
+    benchmark::Shutdown();
+    return reporter.Succeeded() ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// The exported C functions: one driver over hidapi for the whole process.
+
+#include "k8055d.h"
+
+#include "Driver.h"
+#include "HidTransport.h"
+
+namespace {
+
+k8055d::Driver& TheDriver() {
+    // Built at the first call; the driver goes before the transport at exit, closing its cards first.
+    static k8055d::HidTransport transport;
+    static k8055d::Driver driver(transport);
+    return driver;
+}
+
+}  // namespace
+
+int OpenDevice(int address) { return TheDriver().OpenDevice(address); }
+
+void WriteAllDigital(int word) { TheDriver().WriteAllDigital(word); }
+
+void OutputAnalogChannel(int channel, int level) { TheDriver().OutputAnalogChannel(channel, level); }

@@ -1,0 +1,27 @@
+#pragma once
+/* libk8055d: sets the outputs of a K8055 USB I/O card, addresses 0..3 (jumpers
+   SK5 and SK6). Each call sends the card all its outputs at once, so every card
+   keeps the outputs last asked for (per card, for the life of the process, also
+   across a failed write and a reopen) and a call changes only its own. Words and
+   levels go out as their low 8 bits, never clamped. A write the card does not
+   take (unplugged) closes it; writes then do nothing until the next OpenDevice.
+   Not thread-safe: call from one thread. */
+
+#define K8055D_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Returns address once the card there is open and current (reused if already open); -1 for an address outside 0..3 or when no card answers, and then no card is current. */
+K8055D_API int OpenDevice(int address);
+
+/* Returns nothing; sets the current card's eight digital outputs to the low 8 bits of word, or does nothing without a current card. */
+K8055D_API void WriteAllDigital(int word);
+
+/* Returns nothing; sets analog output channel 1 or 2 of the current card to the low 8 bits of level, or does nothing for another channel or without a current card. */
+K8055D_API void OutputAnalogChannel(int channel, int level);
+
+#ifdef __cplusplus
+}
+#endif

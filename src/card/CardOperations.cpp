@@ -1,0 +1,45 @@
+#include "card/CardOperations.h"
+
+#include "runtime/IntegerText.h"
+#include "runtime/Utf8Text.h"
+
+namespace card {
+namespace {
+
+constexpr int kColumnBits = 5;  // the column drives digital outputs 1..5
+
+}  // namespace
+
+int AddressFromJumpers(bool sk5Ticked, bool sk6Ticked) {
+    int address = 3;
+    if (sk5Ticked) address -= 1;
+    if (sk6Ticked) address -= 2;
+    return address;
+}
+
+std::optional<std::string> ConnectCard(CardLibrary& card, bool sk5Ticked, bool sk6Ticked) {
+    const int address = AddressFromJumpers(sk5Ticked, sk6Ticked);
+    const int answer = card.OpenDevice(address);
+    if (answer == -1) return "Card " + runtime::IntToStr(address) + " not found";
+    if (answer >= 0 && answer <= 3) return "Card " + runtime::IntToStr(answer) + " connected";
+    return std::nullopt;
+}
+
+void WriteColumn(CardLibrary& card, const std::string& column) {
+    int word = 0;
+    for (int bit = 0; bit < kColumnBits; ++bit)
+        word += runtime::StrToInt(runtime::CharacterAt(column, static_cast<std::size_t>(bit) + 1)) * (1 << bit);
+    card.WriteAllDigital(word);
+}
+
+void StrobeHigh(CardLibrary& card) {
+    card.OutputAnalogChannel(1, 255);
+    card.OutputAnalogChannel(2, 255);
+}
+
+void StrobeLow(CardLibrary& card) {
+    card.OutputAnalogChannel(1, 0);
+    card.OutputAnalogChannel(2, 0);
+}
+
+}  // namespace card

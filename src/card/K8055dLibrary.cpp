@@ -1,0 +1,87 @@
+#include "card/K8055dLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "card/CardLibraryLookup.h"
+
+namespace card {
+namespace {
+
+int NoCardOpenDevice(int) { return -1; }
+void NoCardWriteAllDigital(int) {}
+void NoCardOutputAnalogChannel(int, int) {}
+
+void Note(const std::string& problem) {
+    std::fprintf(stderr, "Card library unusable, card outputs are off: %s\n", problem.c_str());
+}
+
+// The first candidate file that exists and loads; problem gets the loader's
+// complaint about the last one that would not load.
+void* LoadFirstCandidate(std::string& problem) {
+    const char* ldLibraryPath = std::getenv("LD_LIBRARY_PATH");
+    for (const auto& candidate : CardLibraryCandidates(ProgramDirectory(), ldLibraryPath ? ldLibraryPath : "")) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(candidate, error)) continue;
+        if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+        problem = dlerror();
+    }
+    return nullptr;
+}
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function, std::string& problem) {
+    dlerror();
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) {
+        const char* error = dlerror();
+        problem = error ? error : std::string(name) + " is null";
+        return false;
+    }
+    function = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+}  // namespace
+
+K8055dLibrary::~K8055dLibrary() {
+    if (library_ != nullptr) dlclose(library_);
+}
+
+int K8055dLibrary::OpenDevice(int address) {
+    BindOnce();
+    return openDevice_(address);
+}
+
+void K8055dLibrary::WriteAllDigital(int word) {
+    BindOnce();
+    writeAllDigital_(word);
+}
+
+void K8055dLibrary::OutputAnalogChannel(int channel, int level) {
+    BindOnce();
+    outputAnalogChannel_(channel, level);
+}
+
+void K8055dLibrary::BindOnce() {
+    if (bound_) return;
+    bound_ = true;
+    std::string problem = std::string(kCardLibraryName) + " not found beside the program or in the system library paths";
+    library_ = LoadFirstCandidate(problem);
+    if (library_ != nullptr && Resolve(library_, "OpenDevice", openDevice_, problem) &&
+        Resolve(library_, "WriteAllDigital", writeAllDigital_, problem) &&
+        Resolve(library_, "OutputAnalogChannel", outputAnalogChannel_, problem))
+        return;
+
+    if (library_ != nullptr) dlclose(library_);
+    library_ = nullptr;
+    openDevice_ = NoCardOpenDevice;
+    writeAllDigital_ = NoCardWriteAllDigital;
+    outputAnalogChannel_ = NoCardOutputAnalogChannel;
+    Note(problem);
+}
+
+}  // namespace card

@@ -1,0 +1,35 @@
+#pragma once
+// The card library libk8055d.so, bound at run time so the player starts, and
+// plays, without it.
+
+#include "card/CardLibrary.h"
+
+namespace card {
+
+// Looks the library up at the first call of any of the three functions (see
+// CardLibraryCandidates), never at construction. When no candidate loads, or the
+// one that loads lacks a function, a stand-in answers instead: OpenDevice gives
+// -1, the writes do nothing, and one note on standard error says what was
+// missing. The library stays loaded as long as this object lives.
+class K8055dLibrary final : public CardLibrary {
+public:
+    K8055dLibrary() = default;
+    ~K8055dLibrary() override;
+    K8055dLibrary(const K8055dLibrary&) = delete;
+    K8055dLibrary& operator=(const K8055dLibrary&) = delete;
+
+    int OpenDevice(int address) override;
+    void WriteAllDigital(int word) override;
+    void OutputAnalogChannel(int channel, int level) override;
+
+private:
+    void BindOnce();
+
+    bool bound_ = false;
+    void* library_ = nullptr;  // dlopen handle; null while the stand-in answers
+    int (*openDevice_)(int) = nullptr;
+    void (*writeAllDigital_)(int) = nullptr;
+    void (*outputAnalogChannel_)(int, int) = nullptr;
+};
+
+}  // namespace card

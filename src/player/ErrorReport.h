@@ -1,0 +1,45 @@
+#pragma once
+// The error report: a failure that leaves an event handler is shown in a
+// message box titled by the program's name, and the program goes on.
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace Unit1 {
+
+// Where reports are shown; tests put a recorder here instead of a real box.
+class ErrorReportSink {
+public:
+    virtual ~ErrorReportSink() = default;
+    virtual void Show(const QString& title, const QString& text) = 0;
+};
+
+// A modal box with the error icon and an OK button.
+class MessageBoxSink : public ErrorReportSink {
+public:
+    explicit MessageBoxSink(QWidget* parent) : parent_(parent) {}
+    void Show(const QString& title, const QString& text) override;
+
+private:
+    QWidget* parent_;
+};
+
+// Shows one report at a time: the refresh tick goes on firing under an open
+// box, and its failures must not pile up one box inside the other. Every
+// failure is written to standard error with its kind, shown or not.
+class FailureReporter {
+public:
+    explicit FailureReporter(ErrorReportSink& sink);
+    void Report(const std::string& kind, const std::string& message);
+
+private:
+    ErrorReportSink& sink_;
+    bool open_ = false;
+};
+
+// The running program's file name, without folders.
+std::string ProgramFileName();
+
+}  // namespace Unit1

@@ -1,0 +1,16 @@
+// "Play Playlist": the playlist from its first entry.
+#include "Unit1.h"
+
+namespace Unit1 {
+
+void TForm1::Button5Click() {
+    XMLDocument1.SetActive(false);
+    XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(0)->Get_Path());
+    XMLDocument1.SetActive(true);
+    PlaylistIndex = 0;
+    Edit9->setText("0");
+    ReplaysLeft = Playlist->Get_Ani()->Get_Item(0)->Get_Replay();
+    PlayMovie();
+}
+
+}  // namespace Unit1

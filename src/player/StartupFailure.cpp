@@ -1,0 +1,25 @@
+#include "StartupFailure.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "ErrorReport.h"
+#include "runtime/ErrorReportText.h"
+#include "runtime/Exceptions.h"
+
+namespace Unit1 {
+
+int ReportStartupFailure(const std::exception& failure) {
+    const auto* known = dynamic_cast<const runtime::Exception*>(&failure);
+    const std::string kind = known ? known->Kind() : "Exception";
+    const void* address = known ? known->Address() : nullptr;
+    const std::string text = runtime::StartupFailureText(kind, ProgramFileName(), address, failure.what());
+    std::fprintf(stderr, "%s", text.c_str());
+    QMessageBox box(QMessageBox::Critical, runtime::kStartupFailureTitle, QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
+}  // namespace Unit1

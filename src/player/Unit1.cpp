@@ -1,0 +1,93 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+
+#include <new>
+
+#include "PumpWait.h"
+#include "card/CardOperations.h"
+#include "runtime/Exceptions.h"
+
+namespace Unit1 {
+
+std::shared_ptr<movie::IXMLBlmType> Movie;
+std::shared_ptr<playlist::IXMLPlaylistType> Playlist;
+std::int32_t PlaylistIndex = 0;
+std::int32_t ReplaysLeft = 0;
+bool Halted = false;
+
+TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
+    : card_(card),
+      ownSink_(reports ? nullptr : std::make_unique<MessageBoxSink>(this)),
+      reporter_(reports ? *reports : *ownSink_) {
+    Movie.reset();
+    Playlist.reset();
+    PlaylistIndex = 0;
+    ReplaysLeft = 0;
+    Halted = false;
+    SetApplicationEnding(false);
+
+    BuildControls();
+    ConnectEvents();
+    // The timer counts from here, as soon as its handler is attached.
+    Timer1->start();
+    // The designed open of the playlist, before FormCreate.
+    XMLDocument2.SetFileName("playlist.xml");
+    XMLDocument2.SetActive(true);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    XMLDocument1.AfterOpen = nullptr;
+    XMLDocument2.AfterOpen = nullptr;
+}
+
+void TForm1::ConnectEvents() {
+    XMLDocument1.AfterOpen = [this] { XMLDocument1AfterOpen(); };
+    XMLDocument2.AfterOpen = [this] { XMLDocument2AfterOpen(); };
+    connect(Timer1, &QTimer::timeout, this, [this] { Dispatch([this] { Timer1Timer(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Dispatch([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Dispatch([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Dispatch([this] { Button3Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Dispatch([this] { Button5Click(); }); });
+}
+
+void TForm1::FormCreate() { PlaylistIndex = -3; }
+
+void TForm1::Button3Click() {
+    if (auto text = card::ConnectCard(card_, sk5->isChecked(), sk6->isChecked())) {
+        Label1->setText(QString::fromStdString(*text));
+        Label1->adjustSize();
+    }
+}
+
+void TForm1::Dispatch(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const runtime::Exception& e) {
+        reporter_.Report(e.Kind(), e.Message());
+    } catch (const std::bad_alloc&) {
+        reporter_.Report("EOutOfMemory", "Zu wenig Arbeitsspeicher");
+    } catch (const std::exception& e) {
+        reporter_.Report("Exception", e.what());
+    }
+    if (runDepth_ == 0 && ApplicationEnding()) close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A run in progress goes on to its end with shortened waits; the window
+    // closes after it (Dispatch).
+    if (runDepth_ > 0) {
+        SetApplicationEnding(true);
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+QStringList MemoLines(const QPlainTextEdit* memo) {
+    const QString text = memo->toPlainText();
+    return text.isEmpty() && memo->document()->blockCount() <= 1 ? QStringList() : text.split('\n');
+}
+
+}  // namespace Unit1

@@ -1,0 +1,21 @@
+#pragma once
+// The standard conversion between window text and 32-bit signed integers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace runtime {
+
+// Leading blanks, an optional sign, then decimal digits or hexadecimal digits
+// after "$", "x", "X", "0x" or "0X", nothing after; hexadecimal may use all 32
+// bits ("$FFFFFFFF" is -1). Nullopt for anything else.
+std::optional<std::int32_t> TryStrToInt(const std::string& text);
+
+// As TryStrToInt, but throws EConvertError "'<text>' ist kein gültiger Integerwert".
+std::int32_t StrToInt(const std::string& text);
+
+// Decimal, with "-" for negatives.
+std::string IntToStr(std::int32_t value);
+
+}  // namespace runtime

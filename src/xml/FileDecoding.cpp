@@ -1,0 +1,178 @@
+#include "FileDecoding.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace xml {
+
+void MallocBuffer::Free::operator()(char* p) const { std::free(p); }
+
+namespace {
+
+constexpr const char* kBadCharacter = "Ungültiges Zeichen im Text";
+
+std::string OpenFailureReason(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return "Das System kann die angegebene Datei nicht finden";
+        case EACCES:
+        case EPERM: return "Zugriff verweigert";
+        case ENAMETOOLONG: return "Der Dateiname ist zu lang";
+        default: return std::string("Die Datei kann nicht geöffnet werden (") + std::strerror(error) + ")";
+    }
+}
+
+bool Fail(DecodeFailure& failure, std::string reason, std::size_t offset, bool hasPosition) {
+    failure.reason = std::move(reason);
+    failure.offset = offset;
+    failure.hasPosition = hasPosition;
+    return false;
+}
+
+bool ReadAll(const std::string& fileName, MallocBuffer& bytes, DecodeFailure& failure) {
+    // Non-blocking open: a FIFO named like the file must not hang the window.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(failure, OpenFailureReason(errno), 0, false);
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) {
+        Fail(failure, OpenFailureReason(errno), 0, false);
+    } else if (S_ISDIR(st.st_mode)) {
+        Fail(failure, "Zugriff verweigert (die Datei ist ein Verzeichnis)", 0, false);
+    } else if (!S_ISREG(st.st_mode)) {
+        Fail(failure, "Die Datei ist keine reguläre Datei", 0, false);
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+        Fail(failure, "Die Datei ist zu groß", 0, false);
+    } else {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        bytes.data.reset(static_cast<char*>(std::malloc(size + 1)));
+        std::size_t got = 0;
+        ok = bytes.data != nullptr;
+        if (!ok) Fail(failure, "Nicht genügend Arbeitsspeicher", 0, false);
+        while (ok && got < size) {
+            const ssize_t n = ::read(fd, bytes.data.get() + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = Fail(failure, "Die Datei konnte nicht gelesen werden", 0, false);
+            if (n <= 0) break;  // shrunk while reading: take what is there
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.size = got;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool StartsWith(const MallocBuffer& b, std::string_view prefix) {
+    return b.size >= prefix.size() && std::memcmp(b.data.get(), prefix.data(), prefix.size()) == 0;
+}
+
+void DropPrefix(MallocBuffer& b, std::size_t n) {
+    std::memmove(b.data.get(), b.data.get() + n, b.size - n);
+    b.size -= n;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The encoding named by an XML declaration at the start, or empty text.
+std::string DeclaredEncoding(const MallocBuffer& b) {
+    if (!StartsWith(b, "<?xml")) return {};
+    const std::string_view head(b.data.get(), std::min<std::size_t>(b.size, 512));
+    const std::size_t end = head.find("?>");
+    const std::string_view decl = head.substr(0, end);
+    std::size_t i = decl.find("encoding");
+    if (i == std::string_view::npos) return {};
+    i += 8;
+    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '=')) ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+    const std::size_t close = decl.find(decl[i], i + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(decl.substr(i + 1, close - i - 1));
+}
+
+// Checks UTF-8 in place; XML allows no NUL character either.
+bool ValidateUtf8(const MallocBuffer& b, DecodeFailure& failure) {
+    const auto* s = reinterpret_cast<const unsigned char*>(b.data.get());
+    for (std::size_t i = 0; i < b.size;) {
+        const unsigned char c = s[i];
+        std::size_t n = 0;
+        char32_t min = 0;
+        if (c == 0) return Fail(failure, kBadCharacter, i, true);
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c < 0xE0) n = 2, min = 0x80;
+        else if (c >= 0xE0 && c < 0xF0) n = 3, min = 0x800;
+        else if (c >= 0xF0 && c < 0xF5) n = 4, min = 0x10000;
+        else return Fail(failure, kBadCharacter, i, true);
+        if (i + n > b.size) return Fail(failure, kBadCharacter, i, true);
+        char32_t cp = c & (0xFF >> (n + 1));
+        for (std::size_t j = 1; j < n; ++j) {
+            if ((s[i + j] & 0xC0) != 0x80) return Fail(failure, kBadCharacter, i, true);
+            cp = (cp << 6) | (s[i + j] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Fail(failure, kBadCharacter, i, true);
+        i += n;
+    }
+    return true;
+}
+
+bool Transcode(const char* from, MallocBuffer& text, DecodeFailure& failure) {
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return Fail(failure, std::string("Die Codierung '") + from + "' wird nicht unterstützt", 0, true);
+    const std::size_t capacity = text.size * 3 + 4;
+    MallocBuffer out;
+    out.data.reset(static_cast<char*>(std::malloc(capacity + 1)));
+    if (!out.data) {
+        iconv_close(cd);
+        return Fail(failure, "Nicht genügend Arbeitsspeicher", 0, false);
+    }
+    char* in = text.data.get();
+    std::size_t inLeft = text.size;
+    char* dst = out.data.get();
+    std::size_t outLeft = capacity;
+    const std::size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.size = capacity - outLeft;
+    const bool ok = rc != static_cast<std::size_t>(-1);
+    text = std::move(out);
+    if (!ok) return Fail(failure, kBadCharacter, text.size, true);
+    // The converted text is UTF-8 now; a NUL in it is still no XML character.
+    return ValidateUtf8(text, failure);
+}
+
+}  // namespace
+
+bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure) {
+    if (!ReadAll(fileName, text, failure)) return false;
+    if (StartsWith(text, "\xEF\xBB\xBF")) {
+        DropPrefix(text, 3);
+        return ValidateUtf8(text, failure);
+    }
+    if (StartsWith(text, "\xFF\xFE")) {
+        DropPrefix(text, 2);
+        return Transcode("UTF-16LE", text, failure);
+    }
+    if (StartsWith(text, "\xFE\xFF")) {
+        DropPrefix(text, 2);
+        return Transcode("UTF-16BE", text, failure);
+    }
+    if (StartsWith(text, std::string_view("<\0?\0", 4))) return Transcode("UTF-16LE", text, failure);
+    if (StartsWith(text, std::string_view("\0<\0?", 4))) return Transcode("UTF-16BE", text, failure);
+    const std::string declared = Lower(DeclaredEncoding(text));
+    if (declared.empty() || declared == "utf-8" || declared == "utf8") return ValidateUtf8(text, failure);
+    if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 || declared.rfind("ucs", 0) == 0)
+        return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0, true);
+    return Transcode(declared.c_str(), text, failure);
+}
+
+}  // namespace xml

@@ -1,0 +1,37 @@
+#pragma once
+// Reading an XML file's bytes and turning them into UTF-8, honouring the
+// encoding the file marks (byte-order mark) or declares (<?xml encoding=...?>).
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace xml {
+
+// A malloc'd buffer: the parser takes it over and frees it with free().
+struct MallocBuffer {
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> data;
+    std::size_t size = 0;
+};
+
+// Why a file could not be turned into text, and where (byte offset into the
+// UTF-8 text decoded so far, which has the file's own line breaks).
+struct DecodeFailure {
+    std::string reason;
+    std::size_t offset = 0;
+    bool hasPosition = false;  // false: the file could not be read at all
+};
+
+// Files larger than this are refused rather than parsed into several times
+// their size of memory.
+inline constexpr std::size_t kMaxFileBytes = 256u << 20;
+
+// Reads a regular file (never blocking on a pipe or device) and returns its
+// text as UTF-8. On failure returns false and fills `failure`; `text` then
+// holds the part decoded before the failure.
+bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure);
+
+}  // namespace xml

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+
+namespace k8055d {
+namespace {
+
+// A bench of cards: the plugged ones answer Open, an unplugged one refuses
+// writes. Every transport event lands in one log, so a row can state the
+// whole conversation in order.
+class FakeTransport final : public Transport {
+public:
+    std::set<int> plugged;
+    std::vector<std::string> log;
+
+    std::unique_ptr<Connection> Open(int address) override {
+        const bool answers = plugged.count(address) != 0;
+        log.push_back("open " + std::to_string(address) + (answers ? "" : " refused"));
+        if (!answers) return nullptr;
+        return std::make_unique<FakeConnection>(*this, address);
+    }
+
+private:
+    class FakeConnection final : public Connection {
+    public:
+        FakeConnection(FakeTransport& bench, int address) : bench_(bench), address_(address) {}
+        ~FakeConnection() override { bench_.log.push_back("close " + std::to_string(address_)); }
+        FakeConnection(const FakeConnection&) = delete;
+        FakeConnection& operator=(const FakeConnection&) = delete;
+
+        bool Write(const Report& report) override {
+            std::string entry = "write " + std::to_string(address_);
+            for (const auto byte : report) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02X", byte);
+                entry += hex;
+            }
+            const bool taken = bench_.plugged.count(address_) != 0;
+            bench_.log.push_back(entry + (taken ? "" : " refused"));
+            return taken;
+        }
+
+    private:
+        FakeTransport& bench_;
+        int address_;
+    };
+};
+
+// One step of a row: a library call, or a card being plugged or pulled.
+struct Step {
+    enum Kind { Open, Digital, Analog, Plug, Unplug } kind;
+    int a = 0;
+    int b = 0;
+};
+
+struct Row {
+    const char* name;
+    std::set<int> plugged;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;  // transport events, and "= n" for each OpenDevice answer
+};
+
+void RunRows(const std::vector<Row>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTransport bench;
+        bench.plugged = row.plugged;
+        Driver driver(bench);
+        for (const auto& step : row.steps) {
+            switch (step.kind) {
+            case Step::Open: bench.log.push_back("= " + std::to_string(driver.OpenDevice(step.a))); break;
+            case Step::Digital: driver.WriteAllDigital(step.a); break;
+            case Step::Analog: driver.OutputAnalogChannel(step.a, step.b); break;
+            case Step::Plug: bench.plugged.insert(step.a); break;
+            case Step::Unplug: bench.plugged.erase(step.a); break;
+            }
+        }
+        EXPECT_EQ(bench.log, row.expected);
+    }
+}
+
+// Every call sends the whole report, carrying the outputs the others set last.
+TEST(Driver, SendsEveryOutputWithEachCall) {
+    RunRows({
+        {"digital write keeps both analog levels",
+         {0},
+         {{Step::Open, 0}, {Step::Analog, 1, 200}, {Step::Analog, 2, 100}, {Step::Digital, 0x5A}},
+         {"open 0", "= 0", "write 0 05 00 C8 00 00 00 00 00", "write 0 05 00 C8 64 00 00 00 00",
+          "write 0 05 5A C8 64 00 00 00 00"}},
+        {"analog write keeps the word and the other channel",
+         {0},
+         {{Step::Open, 0}, {Step::Digital, 0x31}, {Step::Analog, 2, 7}, {Step::Analog, 1, 9}, {Step::Analog, 2, 0}},
+         {"open 0", "= 0", "write 0 05 31 00 00 00 00 00 00", "write 0 05 31 00 07 00 00 00 00",
+          "write 0 05 31 09 07 00 00 00 00", "write 0 05 31 09 00 00 00 00 00"}},
+        {"words go out as their low 8 bits",
+         {1},
+         {{Step::Open, 1}, {Step::Digital, 0x1FF}, {Step::Digital, -1}, {Step::Digital, 256}, {Step::Digital, 0x12345}},
+         {"open 1", "= 1", "write 1 05 FF 00 00 00 00 00 00", "write 1 05 FF 00 00 00 00 00 00",
+          "write 1 05 00 00 00 00 00 00 00", "write 1 05 45 00 00 00 00 00 00"}},
+        {"levels go out as their low 8 bits, not clamped",
+         {1},
+         {{Step::Open, 1}, {Step::Analog, 1, 256}, {Step::Analog, 2, -1}, {Step::Analog, 1, 0x1FE}},
+         {"open 1", "= 1", "write 1 05 00 00 00 00 00 00 00", "write 1 05 00 00 FF 00 00 00 00",
+          "write 1 05 00 FE FF 00 00 00 00"}},
+        {"channels other than 1 and 2 send nothing",
+         {2},
+         {{Step::Open, 2}, {Step::Analog, 0, 255}, {Step::Analog, 3, 255}, {Step::Analog, -1, 255}},
+         {"open 2", "= 2"}},
+    });
+}
+
+// Which card, if any, a write goes to.
+TEST(Driver, WritesGoToTheCardOpenedLast) {
+    RunRows({
+        {"writes before any open send nothing",
+         {0, 1, 2, 3},
+         {{Step::Digital, 1}, {Step::Analog, 1, 1}},
+         {}},
+        {"opening an open card reuses it",
+         {3},
+         {{Step::Open, 3}, {Step::Open, 3}, {Step::Digital, 4}},
+         {"open 3", "= 3", "= 3", "write 3 05 04 00 00 00 00 00 00"}},
+        {"no card at the address answers -1 and later writes send nothing",
+         {0},
+         {{Step::Open, 2}, {Step::Digital, 1}},
+         {"open 2 refused", "= -1"}},
+        {"addresses outside 0..3 answer -1 without asking USB",
+         {0, 1, 2, 3},
+         {{Step::Open, 4}, {Step::Open, -1}, {Step::Digital, 1}},
+         {"= -1", "= -1"}},
+        {"a failed open leaves no current card",
+         {0},
+         {{Step::Open, 0}, {Step::Open, 1}, {Step::Digital, 1}, {Step::Open, 7}, {Step::Analog, 1, 1}},
+         {"open 0", "= 0", "open 1 refused", "= -1", "= -1"}},
+        {"each card keeps its own outputs",
+         {0, 1},
+         {{Step::Open, 0}, {Step::Digital, 0x0F}, {Step::Open, 1}, {Step::Analog, 2, 0x22},
+          {Step::Open, 0}, {Step::Analog, 1, 0x11}, {Step::Open, 1}, {Step::Digital, 0xF0}},
+         {"open 0", "= 0", "write 0 05 0F 00 00 00 00 00 00", "open 1", "= 1", "write 1 05 00 00 22 00 00 00 00",
+          "= 0", "write 0 05 0F 11 00 00 00 00 00", "= 1", "write 1 05 F0 00 22 00 00 00 00"}},
+    });
+}
+
+// A card pulled out: its handle goes, writes stay silent until the next open.
+TEST(Driver, DropsACardThatRefusesAWrite) {
+    RunRows({
+        {"refused write closes the card and later writes send nothing",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Digital, 2}, {Step::Analog, 1, 3}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0"}},
+        {"silent even when the card comes back, until it is opened again",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Digital, 2}}, 
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0"}},
+        {"reopening after the failure opens afresh and sends the outputs asked for",
+         {0},
+         {{Step::Open, 0}, {Step::Analog, 2, 0x80}, {Step::Unplug, 0}, {Step::Digital, 0x03}, {Step::Plug, 0},
+          {Step::Open, 0}, {Step::Analog, 1, 0x40}},
+         {"open 0", "= 0", "write 0 05 00 00 80 00 00 00 00", "write 0 05 03 00 80 00 00 00 00 refused", "close 0",
+          "open 0", "= 0", "write 0 05 03 40 80 00 00 00 00"}},
+        {"reopening while still unplugged answers -1",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Open, 0}, {Step::Digital, 2}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0", "open 0 refused", "= -1"}},
+        {"another open card stays open",
+         {0, 1},
+         {{Step::Open, 0}, {Step::Open, 1}, {Step::Unplug, 1}, {Step::Digital, 1}, {Step::Open, 0}, {Step::Digital, 2}},
+         {"open 0", "= 0", "open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 refused", "close 1", "= 0",
+          "write 0 05 02 00 00 00 00 00 00"}},
+    });
+}
+
+}  // namespace
+}  // namespace k8055d
