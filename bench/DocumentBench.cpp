@@ -4,6 +4,7 @@
 // pugixml. BENCH_MOVIE_FRAMES and BENCH_PLAYLIST_ENTRIES shrink the files for
 // smoke runs. The ratios the targets are stated in are printed at the end.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,17 +99,20 @@ public:
         for (const Run& run : runs) {
             ++runs_;
             failed_ = failed_ || run.error_occurred;
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                realTime_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            // With repetitions the median, reported after the single runs, wins.
+            // CPU time, as the machines we measure on are shared.
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                cpuTime_[run.run_name.str()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintRatio(const std::string& numerator, const std::string& denominator, double target) const {
-        const auto a = realTime_.find(numerator);
-        const auto b = realTime_.find(denominator);
-        if (a == realTime_.end() || b == realTime_.end() || b->second <= 0) return;
-        std::printf("time %s / %s = %.2f (target at most %g)\n", numerator.c_str(), denominator.c_str(),
+        const auto a = cpuTime_.find(numerator);
+        const auto b = cpuTime_.find(denominator);
+        if (a == cpuTime_.end() || b == cpuTime_.end() || b->second <= 0) return;
+        std::printf("CPU time %s / %s = %.2f (target at most %g)\n", numerator.c_str(), denominator.c_str(),
                     a->second / b->second, target);
     }
 
@@ -116,7 +120,7 @@ public:
     bool Succeeded() const { return runs_ > 0 && !failed_; }
 
 private:
-    std::map<std::string, double> realTime_;
+    std::map<std::string, double> cpuTime_;
     int runs_ = 0;
     bool failed_ = false;
 };
@@ -125,6 +129,11 @@ private:
 
 int main(int argc, char** argv) {
     if (const auto code = bench::RunAsMeasuringChild(argc, argv)) return *code;
+    // Handing freed memory back to the system and faulting it in again costs
+    // more than parsing on a virtual machine, and how much depends on which
+    // benchmark ran before; keeping it makes the timings about the code.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

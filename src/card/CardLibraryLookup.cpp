@@ -1,5 +1,8 @@
 #include "card/CardLibraryLookup.h"
 
+#include <algorithm>
+#include <string>
+
 namespace card {
 namespace {
 

@@ -24,10 +24,10 @@ void Note(const std::string& problem) {
 void* LoadFirstCandidate(std::string& problem) {
     const char* ldLibraryPath = std::getenv("LD_LIBRARY_PATH");
     for (const auto& candidate : CardLibraryCandidates(ProgramDirectory(), ldLibraryPath ? ldLibraryPath : "")) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(candidate, error)) continue;
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(candidate, missing)) continue;
         if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-        problem = dlerror();
+        if (const char* complaint = dlerror()) problem = complaint;
     }
     return nullptr;
 }

@@ -18,7 +18,7 @@ public:
     explicit RunLevel(int& depth) : depth_(depth) {
         if (depth_ >= kMaxNestedRuns)
             throw runtime::EInvalidOperation("Zu viele ineinander gestartete Wiedergaben (höchstens " +
-                                             runtime::IntToStr(kMaxNestedRuns) + ")");
+                                             runtime::IntToStr(kMaxNestedRuns) + ").");
         ++depth_;
     }
     ~RunLevel() { --depth_; }

@@ -62,6 +62,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Dispatch(const std::function<void()>& handler) {
+    // The program ends only once the outermost handler has returned: a tick
+    // dispatched under a failure report of an ended run must not close it.
+    ++dispatchDepth_;
     try {
         handler();
     } catch (const runtime::Exception& e) {
@@ -71,7 +74,7 @@ void TForm1::Dispatch(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         reporter_.Report("Exception", e.what());
     }
-    if (runDepth_ == 0 && ApplicationEnding()) close();
+    if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

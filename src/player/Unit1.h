@@ -100,6 +100,7 @@ private:
     FailureReporter reporter_;
     std::array<QLineEdit*, 8> rowEdits_{};
     int runDepth_ = 0;
+    int dispatchDepth_ = 0;  // handlers running from their events, nested
 };
 
 // Lines of a memo, as the program appended them.

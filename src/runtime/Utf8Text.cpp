@@ -4,12 +4,19 @@ namespace runtime {
 namespace {
 
 // Length of the well-formed sequence starting at i, or 1 for a stray byte.
+// Overlong forms, surrogates and code points past U+10FFFF are not
+// well-formed: each of their bytes is a character of its own.
 std::size_t SequenceLength(const std::string& text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
+    const unsigned char lead = byte(i);
+    const std::size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
     if (n == 1 || i + n > text.size()) return 1;
-    for (std::size_t j = 1; j < n; ++j)
-        if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) return 1;
+    // The second byte's range depends on the lead byte; the others are plain continuations.
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 1;
+    for (std::size_t j = 2; j < n; ++j)
+        if ((byte(i + j) & 0xC0) != 0x80) return 1;
     return n;
 }
 

@@ -9,6 +9,7 @@
 namespace xml {
 
 // A malloc'd buffer: the parser takes it over and frees it with free().
+// It always has room for one byte after `size`, for the parser's NUL.
 struct MallocBuffer {
     struct Free {
         void operator()(char* p) const;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@ const fs::path kBesideLibrary = CARD_BESIDE_LIBRARY;
 const fs::path kProbe = CARD_PROBE;
 const fs::path kProbeWorkdir = CARD_PROBE_WORKDIR;
 const std::string kLackingFolderPrefix = CARD_LACKING_FOLDER_PREFIX;  // + the name of the missing function
+const std::string kUnloadableFolder = CARD_UNLOADABLE_FOLDER;
 
 // The recording fake's transcript, or nullopt while the fake is not loaded.
 std::optional<std::string> LoadedFakeTranscript() {
@@ -170,6 +172,9 @@ TEST(K8055dLibrary, NeverLoadsFromTheWorkingFolderAndFallsBackToTheStandIn) {
          {"exit 0", "-1 -1\n", note + "libk8055d.so not found beside the program or in the system library paths\n"}},
         {"an absolute entry is searched", besideFolder, {"exit 0", "2 2\n", ""}},
         {"a relative entry before an absolute one is skipped", "lib:" + besideFolder, {"exit 0", "2 2\n", ""}},
+        {"a file that will not load is passed over", kUnloadableFolder + ":" + besideFolder, {"exit 0", "2 2\n", ""}},
+        {"a file that will not load is named when nothing else loads", kUnloadableFolder,
+         {"exit 0", "-1 -1\n", note + kUnloadableFolder + "/libk8055d.so: invalid ELF header\n"}},
         {"a library lacking OpenDevice is replaced", kLackingFolderPrefix + "OpenDevice",
          {"exit 0", "-1 -1\n",
           note + kLackingFolderPrefix + "OpenDevice/libk8055d.so: undefined symbol: OpenDevice\n"}},

@@ -155,7 +155,7 @@ TEST(Driver, DropsACardThatRefusesAWrite) {
          {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0"}},
         {"silent even when the card comes back, until it is opened again",
          {0},
-         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Digital, 2}}, 
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Digital, 2}},
          {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0"}},
         {"reopening after the failure opens afresh and sends the outputs asked for",
          {0},

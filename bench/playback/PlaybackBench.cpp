@@ -1,0 +1,183 @@
+// Playback pacing, with a card that does nothing and the window shown under
+// the offscreen platform.
+//
+// FramePeriod: a movie of BENCH_PLAYBACK_FRAMES frames (50) of 5 ms plays
+// from frame 0. What a frame takes beyond its duration is set against the
+// floor of its 36 one-millisecond waits (ratio_to_36ms), with both display
+// options on and both off. Targets: at most 1.15 on, 1.08 off.
+//
+// CpuDuringFrameWait: one frame of BENCH_FRAME_WAIT_MS (2000) ms. The
+// process's CPU time over the wall time from the frame's last card call to
+// the run's end (cpu_percent), with the refresh timer stopped and running.
+// Target: at most 2 %.
+
+#include <time.h>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "player/Unit1.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr int kCallsPerFrame = 18 * 6;
+constexpr double kShortWaitsMs = 36;
+constexpr int kFrameDurationMs = 5;
+
+// Does nothing, but says when a frame's last column step is done.
+class SilentCard : public card::CardLibrary {
+public:
+    std::function<void()> atFrameEnd;
+    int OpenDevice(int) override { return -1; }
+    void WriteAllDigital(int) override { Count(); }
+    void OutputAnalogChannel(int, int) override { Count(); }
+
+private:
+    void Count() {
+        if (++calls_ % kCallsPerFrame == 0 && atFrameEnd) atFrameEnd();
+    }
+    long calls_ = 0;
+};
+
+class CountingReports : public Unit1::ErrorReportSink {
+public:
+    int count = 0;
+    void Show(const QString&, const QString&) override { ++count; }
+};
+
+int EnvInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+std::string MovieXml(int frames, int durationMs) {
+    std::string xml =
+        "<blm width=\"18\" height=\"8\" bits=\"1\" channels=\"1\"><header><title>bench</title><description/>"
+        "<creator/><author/><email/><loop/><duration>0</duration></header>";
+    for (int f = 0; f < frames; ++f) {
+        xml += "<frame duration=\"" + std::to_string(durationMs) + "\">";
+        for (int k = 0; k < 8; ++k) xml += "<row>" + std::string(18, (f + k) % 2 ? '1' : '0') + "</row>";
+        xml += "</frame>";
+    }
+    return xml + "</blm>";
+}
+
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The window as the program shows it, in a working folder of its own, after
+// its first tick.
+struct Player {
+    testsupport::TempFolder folder;
+    SilentCard card;
+    CountingReports reports;
+    std::unique_ptr<Unit1::TForm1> form;
+
+    Player() {
+        folder.Write("frames.xml", MovieXml(EnvInt("BENCH_PLAYBACK_FRAMES", 50), kFrameDurationMs));
+        folder.Write("wait.xml", MovieXml(1, EnvInt("BENCH_FRAME_WAIT_MS", 2000)));
+        folder.Write("playlist.xml",
+                     "<playlist><header><name>bench</name></header><ani><name>f</name><path>frames.xml</path>"
+                     "<replay>0</replay></ani></playlist>");
+        folder.Enter();
+        form = std::make_unique<Unit1::TForm1>(card, &reports);
+        form->Timer1Timer();
+        form->show();
+    }
+
+    // Plays the loaded movie once from frame 0; false when the run failed.
+    bool Play() {
+        form->Edit9->setText("0");
+        try {
+            form->PlayMovie();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "run failed: %s\n", e.what());
+            return false;
+        }
+        return reports.count == 0;
+    }
+};
+
+Player* player = nullptr;
+
+void FramePeriod(benchmark::State& state) {
+    Unit1::TForm1& form = *player->form;
+    const bool shown = state.range(0) != 0;
+    form.CheckBox1->setChecked(shown);
+    form.CheckBox2->setChecked(shown);
+    form.Timer1->stop();
+    form.XMLDocument1.LoadFile("frames.xml");
+    const int frames = Unit1::Movie->Get_Frame()->GetCount();
+    double wallS = 0;
+    for (auto _ : state) {
+        const double start = Seconds(CLOCK_MONOTONIC);
+        if (!player->Play()) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        wallS += Seconds(CLOCK_MONOTONIC) - start;
+    }
+    if (state.error_occurred()) return;
+    const double frameMs = wallS * 1000 / static_cast<double>(state.iterations() * frames);
+    state.counters["frame_ms"] = frameMs;
+    state.counters["ratio_to_36ms"] = (frameMs - kFrameDurationMs) / kShortWaitsMs;
+}
+BENCHMARK(FramePeriod)->ArgName("display")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CpuDuringFrameWait(benchmark::State& state) {
+    Unit1::TForm1& form = *player->form;
+    if (state.range(0)) form.Timer1->start();
+    else form.Timer1->stop();
+    form.XMLDocument1.LoadFile("wait.xml");
+    double cpuAtEnd = 0, wallAtEnd = 0, cpuS = 0, wallS = 0;
+    player->card.atFrameEnd = [&] {
+        cpuAtEnd = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        wallAtEnd = Seconds(CLOCK_MONOTONIC);
+    };
+    for (auto _ : state) {
+        if (!player->Play()) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        cpuS += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuAtEnd;
+        wallS += Seconds(CLOCK_MONOTONIC) - wallAtEnd;
+    }
+    player->card.atFrameEnd = nullptr;
+    form.Timer1->stop();
+    if (state.error_occurred()) return;
+    state.counters["wait_ms"] = wallS * 1000 / static_cast<double>(state.iterations());
+    state.counters["cpu_percent"] = 100 * cpuS / wallS;
+}
+BENCHMARK(CpuDuringFrameWait)
+    ->ArgName("refresh_timer")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Player shown;
+    player = &shown;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    player = nullptr;
+    return shown.reports.count == 0 ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+/* A libk8055d.so for the real-window tests: each call becomes one line of the
+   trace file named by E2E_CARD_TRACE ("open 0", "word 21", "analog 1 255"),
+   flushed at once so a test can follow a run while it plays. OpenDevice answers
+   the address, or -1 when E2E_CARD_REFUSES is 1, as if no card were plugged in. */
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "k8055d.h"
+
+static FILE* Trace(void) {
+    static FILE* trace;
+    static int tried;
+    if (!tried) {
+        const char* path = getenv("E2E_CARD_TRACE");
+        tried = 1;
+        if (path == NULL || *path == '\0') {
+            fputs("TraceCard: E2E_CARD_TRACE is not set, calls go unrecorded\n", stderr);
+            return NULL;
+        }
+        trace = fopen(path, "a");
+        if (trace == NULL) perror(path);
+    }
+    return trace;
+}
+
+static void Record(const char* format, ...) {
+    FILE* trace = Trace();
+    va_list arguments;
+    if (trace == NULL) return;
+    va_start(arguments, format);
+    vfprintf(trace, format, arguments);
+    va_end(arguments);
+    fputc('\n', trace);
+    fflush(trace);
+}
+
+int OpenDevice(int address) {
+    const char* refuses = getenv("E2E_CARD_REFUSES");
+    Record("open %d", address);
+    return refuses != NULL && strcmp(refuses, "1") == 0 ? -1 : address;
+}
+
+void WriteAllDigital(int word) { Record("word %d", word); }
+
+void OutputAnalogChannel(int channel, int level) { Record("analog %d %d", channel, level); }

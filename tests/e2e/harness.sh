@@ -1,0 +1,242 @@
+# Steps shared by the real-window scenarios; sourced by run_scenario.sh, which
+# sets PROGRAM, CARD, CLOSER and ART (this scenario's artifact folder).
+# Everything a scenario leaves behind (logs, card trace, screenshots, fixtures)
+# stays in ART for inspection.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Exit code 77 makes CTest count the scenario as skipped.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+note() { echo "[$(date +%T.%3N)] $*"; }
+
+# poll SECONDS WHAT COMMAND...: retries COMMAND until it succeeds. Limits are
+# generous on purpose: a loaded machine only makes a scenario slower.
+poll() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "no $what after ${limit}s"
+        sleep 0.1
+    done
+}
+
+require_tools() {
+    local tool missing=()
+    for tool in Xvfb xdotool xwininfo import convert compare; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    ((${#missing[@]} == 0)) || skip "needs ${missing[*]} (packages xvfb, xdotool, x11-utils, imagemagick)"
+    [[ $CLOSER != none ]] || skip "needs the Xlib headers (package libx11-dev) for its close-request program"
+    local built
+    for built in "$PROGRAM" "$CARD" "$CLOSER"; do
+        [[ -f $built ]] || fail "$built is not built"
+    done
+}
+
+# A fresh artifact folder holding the working folder, a copy of the program
+# with the recording card library beside it, the card trace, and an X server.
+setup() {
+    [[ $ART == /*/test-artifacts/* ]] || fail "unexpected artifact folder $ART"
+    require_tools
+    rm -rf "$ART"
+    mkdir -p "$ART/work" "$ART/bin" "$ART/shots"
+    WORK=$ART/work
+    BIN=$ART/bin
+    TRACE=$ART/card-trace.txt
+    EXPECTED=$ART/card-trace.expected
+    : >"$TRACE"
+    : >"$EXPECTED"
+    cp "$PROGRAM" "$BIN/Project1"
+    cp "$CARD" "$BIN/libk8055d.so"
+    mkdir -m 700 "$ART/runtime"
+    export XDG_RUNTIME_DIR=$ART/runtime
+    export E2E_CARD_TRACE=$TRACE
+    export QT_QPA_PLATFORM=xcb
+    unset E2E_CARD_REFUSES
+    APP_PID=
+    XVFB_PID=
+    trap cleanup EXIT
+    start_display
+}
+
+cleanup() {
+    if [[ -n $APP_PID ]]; then
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+    fi
+    if [[ -n $XVFB_PID ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    # Only a copy of what the build made; the rest stays for inspection.
+    rm -rf "$BIN"
+}
+
+display_ready() {
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$ART/xvfb.log")"
+    grep -qx '[0-9][0-9]*' "$ART/display-number"
+}
+
+# The server picks a free display itself and names it once it accepts clients.
+start_display() {
+    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$ART/display-number" 2>"$ART/xvfb.log" &
+    XVFB_PID=$!
+    poll 60 "display number from Xvfb" display_ready
+    DISPLAY=:$(head -n 1 "$ART/display-number")
+    export DISPLAY
+    note "Xvfb on $DISPLAY"
+}
+
+start_program() {
+    (cd "$WORK" && exec "$BIN/Project1") >"$ART/program.log" 2>&1 &
+    APP_PID=$!
+    note "Project1 started (pid $APP_PID)"
+}
+
+program_running() {
+    local state
+    state=$(cut -d ' ' -f 3 "/proc/$APP_PID/stat" 2>/dev/null) || return 1
+    [[ $state != Z ]]
+}
+
+program_ended() { ! program_running; }
+
+# wait_for_exit SECONDS: sets EXIT_CODE.
+wait_for_exit() {
+    poll "$1" "end of the program" program_ended
+    EXIT_CODE=0
+    wait "$APP_PID" || EXIT_CODE=$?
+    APP_PID=
+    note "Project1 ended with $EXIT_CODE"
+}
+
+expect_exit() {
+    wait_for_exit 60
+    ((EXIT_CODE == $1)) || fail "exit code $EXIT_CODE, expected $1 (see $ART/program.log)"
+}
+
+# The id of a mapped window with exactly this title, or nothing.
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+
+# wait_for_window TITLE: sets FOUND to the window's id.
+wait_for_window() {
+    local deadline=$((SECONDS + 60))
+    FOUND=$(visible_window "$1")
+    while [[ -z $FOUND ]]; do
+        program_running || fail "the program ended before a window titled $1 appeared (see $ART/program.log)"
+        ((SECONDS < deadline)) || fail "no visible window titled $1 after 60s"
+        sleep 0.1
+        FOUND=$(visible_window "$1")
+    done
+    note "window $FOUND titled $1 is shown"
+}
+
+window_gone() { [[ -z $(visible_window "$1") ]]; }
+
+# Form1's window; with no window manager its client area is the whole window.
+wait_for_form() {
+    wait_for_window Form1
+    WIN=$FOUND
+    local info
+    info=$(xwininfo -id "$WIN")
+    WIN_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    WIN_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIN_W=$(awk '/Width:/ {print $2}' <<<"$info")
+    WIN_H=$(awk '/Height:/ {print $2}' <<<"$info")
+    note "Form1 is window $WIN at $WIN_X,$WIN_Y size ${WIN_W}x$WIN_H"
+}
+
+# click X Y: a left click at a point of Form1's client area.
+click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }
+
+# Design positions (group box + control), clicked in the middle.
+click_connect() { click $((8 + 8 + 169 / 2)) $((160 + 40 + 33 / 2)); }
+click_sk5_box() { click $((8 + 128 + 41 / 2)) $((160 + 16 + 17 / 2)); }  # the right one, captioned "SK6"
+click_sk6_box() { click $((8 + 8 + 41 / 2)) $((160 + 16 + 17 / 2)); }    # the left one, captioned "SK5"
+click_halt() { click $((8 + 8 + 177 / 2)) $((0 + 104 + 41 / 2)); }
+click_play_playlist() { click $((8 + 8 + 177 / 2)) $((256 + 160 + 25 / 2)); }
+
+close_request() {
+    "$CLOSER" "$1"
+    note "close request sent to window $1"
+}
+
+# A message box has Ok as its default button. The box is gone before xdotool
+# sends the key release, which makes xdotool die of BadWindow: ignored.
+dismiss_box() {
+    xdotool key --window "$1" Return >/dev/null 2>&1 || true
+    poll 30 "closing of the message box $1" window_gone "$2"
+}
+
+trace_lines() { wc -l <"$TRACE"; }
+
+trace_reached() { (($(trace_lines) >= $1)); }
+
+# wait_for_trace LINES [SECONDS]
+wait_for_trace() {
+    local limit=${2:-60}
+    local deadline=$((SECONDS + limit))
+    until trace_reached "$1"; do
+        program_running || trace_reached "$1" ||
+            fail "the program ended with $(trace_lines) lines in the card trace, $1 awaited (see $ART/program.log)"
+        ((SECONDS < deadline)) || fail "card trace has $(trace_lines) lines, $1 awaited, after ${limit}s"
+        sleep 0.1
+    done
+    note "card trace has $(trace_lines) lines"
+}
+
+trace_has() { grep -qxF "$1" "$TRACE"; }
+
+check_trace() {
+    diff -u "$EXPECTED" "$TRACE" >"$ART/card-trace.diff" ||
+        fail "card trace differs from $EXPECTED; first lines of $ART/card-trace.diff:
+$(head -n 30 "$ART/card-trace.diff")"
+}
+
+# shot NAME: the whole screen into shots/NAME.png, which becomes SHOT.
+shot() {
+    SHOT=$ART/shots/$1.png
+    import -window root "$SHOT"
+}
+
+# crop X Y W H [SHOT]: an area of Form1's client area as a file name.
+crop() {
+    local out=${5:-$SHOT}
+    out=${out%.png}-$1-$2-$3x$4.png
+    convert "${5:-$SHOT}" -crop "$3x$4+$((WIN_X + $1))+$((WIN_Y + $2))" +repage "$out"
+    echo "$out"
+}
+
+# has_ink X Y W H: the area of the latest shot holds dark pixels, such as text.
+has_ink() {
+    local darkest
+    darkest=$(convert "$(crop "$@")" -colorspace Gray -format '%[fx:minima]' info:)
+    awk -v d="$darkest" 'BEGIN { exit !(d < 0.35) }'
+}
+
+# differs X Y W H BEFORE AFTER: the area changed between two shots.
+differs() {
+    local changed
+    changed=$(compare -metric AE "$(crop "$1" "$2" "$3" "$4" "$5")" "$(crop "$1" "$2" "$3" "$4" "$6")" null: 2>&1 || true)
+    ((${changed%% *} > 0))
+}
+
+# shot_has_ink NAME X Y W H: shoots, and the area holds dark pixels.
+shot_has_ink() {
+    shot "$1"
+    has_ink "${@:2}"
+}
+
+# shot_differs NAME X Y W H BEFORE: shoots, and the area differs from BEFORE.
+shot_differs() {
+    shot "$1"
+    differs "$2" "$3" "$4" "$5" "$6" "$SHOT"
+}

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# One real-window scenario:
+#   run_scenario.sh NAME PROGRAM CARD-LIBRARY CLOSE-REQUEST ARTIFACT-FOLDER
+# Clicks go to the controls' design positions in Form1's client area (group box
+# position + control position + half the size), so a control out of place makes
+# its scenario fail.
+set -euo pipefail
+
+SCENARIO=$1
+PROGRAM=$2
+CARD=$3
+CLOSER=$4
+ART=$5
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+source "$HERE/harness.sh"
+# shellcheck source=fixtures.sh
+source "$HERE/fixtures.sh"
+
+# Areas of Form1 checked in screenshots, inside the controls' borders.
+MEMO1_AREA=(227 35 170 40)  # first lines of the movie information
+MEMO2_AREA=(19 291 150 30)  # first lines of the playlist listing
+EDIT1_AREA=(227 235 150 15) # row 0 of the frame shown
+LABEL1_AREA=(16 240 175 14) # card status text
+
+scenario_startup_window() {
+    write_movie first.xml 5:1
+    write_playlist first.xml:0
+    start_program
+    wait_for_form
+    [[ "$WIN_X,$WIN_Y ${WIN_W}x$WIN_H" == "195,127 665x495" ]] ||
+        fail "Form1 at $WIN_X,$WIN_Y size ${WIN_W}x$WIN_H, designed at 195,127 size 665x495"
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$WIN")
+    { grep -q 'Position: 195,127 ' <<<"$geometry" && grep -q 'Geometry: 665x495' <<<"$geometry"; } ||
+        fail "xdotool sees Form1 as: $geometry"
+
+    poll 30 "playlist listing in Memo2" shot_has_ink startup "${MEMO2_AREA[@]}"
+    ! has_ink "${EDIT1_AREA[@]}" || fail "a frame row is shown before anything played"
+    local before=$SHOT
+
+    click_connect
+    expect_line "open 0"
+    wait_for_trace 1
+    poll 30 "change of the card status text" shot_differs connected "${LABEL1_AREA[@]}" "$before"
+
+    # The first refresh tick, about a second after start, lists the first movie.
+    poll 30 "movie information in Memo1" shot_has_ink first-tick "${MEMO1_AREA[@]}"
+
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
+scenario_broken_playlist() {
+    printf '<?xml version="1.0"?>\n<playlist>\n  <header><name>broken</name></header>\n' >"$WORK/playlist.xml"
+    start_program
+    wait_for_window Anwendungsfehler
+    local box=$FOUND
+    shot startup-failure
+    window_gone Form1 || fail "Form1 is shown although playlist.xml is not well-formed"
+    grep -q '^Exception .* in Modul Project1 bei ' "$ART/program.log" ||
+        fail "no start-up failure text on standard error (see $ART/program.log)"
+    dismiss_box "$box" Anwendungsfehler
+    expect_exit 1
+    check_trace
+}
+
+scenario_play_playlist() {
+    write_movie a.xml 3:1 4:2
+    write_movie b.xml 2:3
+    write_movie c.xml 5:4 3:5
+    write_playlist a.xml:1 b.xml:0 c.xml:2
+    # No card answers, and playback still goes out to the library.
+    export E2E_CARD_REFUSES=1
+    start_program
+    wait_for_form
+    click_connect
+    expect_line "open 0"
+    wait_for_trace 1
+    click_play_playlist
+    expect_plays a.xml 2
+    expect_plays b.xml 1
+    expect_plays c.xml 3
+    wait_for_trace "$(expected_lines)"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
+scenario_connect_addresses() {
+    write_movie first.xml 5:1
+    write_playlist first.xml:0
+    start_program
+    wait_for_form
+    click_connect
+    # Button3 spans 16..184 x 200..232: just inside its corners counts, just
+    # outside its edges does not.
+    click 18 202
+    click 182 230
+    click 13 216
+    click 100 197
+    click 187 216
+    click 100 235
+    click_sk5_box
+    click_connect
+    expect_line "open 0"
+    expect_line "open 0"
+    expect_line "open 0"
+    expect_line "open 1"
+    poll 60 "connect at address 1" trace_has "open 1"
+    check_trace
+
+    click_sk5_box
+    click_sk6_box
+    click_connect
+    expect_line "open 2"
+    click_sk5_box
+    click_connect
+    expect_line "open 3"
+    poll 60 "connect at address 3" trace_has "open 3"
+    check_trace
+    close_request "$WIN"
+    expect_exit 0
+}
+
+scenario_halt_and_continue() {
+    write_movie h.xml 5:1 2500:2 5:3
+    write_playlist h.xml:0
+    start_program
+    wait_for_form
+    click_play_playlist
+    expect_frames h.xml 0 1
+    wait_for_trace "$(expected_lines)"
+    click_halt
+    poll 30 "frame 1's rows shown during its wait" shot_has_ink during-playback "${EDIT1_AREA[@]}"
+    # The halted run ends when frame 1's 2500 ms are over; nothing outside the
+    # program marks that moment, and "Weiter" before it would start a second
+    # run inside the first. So this waits it out, with room to spare.
+    sleep 7
+    click_halt
+    expect_frames h.xml 1 2
+    wait_for_trace "$(expected_lines)"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
+scenario_appended_entry() {
+    write_movie a.xml 5:1 3000:2
+    write_movie b.xml 5:3
+    write_playlist a.xml:0
+    start_program
+    wait_for_form
+    click_play_playlist
+    expect_frames a.xml 0 1
+    wait_for_trace "$(expected_lines)"
+    # The last entry waits out its long last frame; refresh ticks come meanwhile.
+    write_playlist a.xml:0 b.xml:1
+    expect_plays b.xml 2
+    wait_for_trace "$(expected_lines)"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
+scenario_bad_column() {
+    write_movie bad.xml 5:1 5:2:2:5:x
+    write_playlist bad.xml:0
+    start_program
+    wait_for_form
+    click_play_playlist
+    wait_for_window Project1
+    local box=$FOUND
+    shot error-box
+    expect_frames bad.xml 0 1
+    (($(expected_lines) == 108 + 4 * 6)) || fail "fixture: frame 1 should stop after 4 columns"
+    check_trace
+    grep -qF "'x' ist kein gültiger Integerwert" "$ART/program.log" ||
+        fail "no conversion error on standard error (see $ART/program.log)"
+    dismiss_box "$box" Project1
+    click_connect
+    expect_line "open 0"
+    wait_for_trace "$(expected_lines)"
+    check_trace
+    close_request "$WIN"
+    expect_exit 0
+}
+
+# Fails when Form1 is gone before the trace is complete.
+trace_completes_visibly() {
+    trace_reached "$1" && return 0
+    [[ -n $(visible_window Form1) ]] || trace_reached "$1" ||
+        fail "Form1 vanished with $(trace_lines) of $1 card lines sent"
+    return 1
+}
+
+scenario_close_during_run() {
+    write_movie long.xml 1500:1 5:2
+    write_movie last.xml 5:3
+    write_playlist long.xml:20 last.xml:0
+    start_program
+    wait_for_form
+    expect_plays long.xml 21
+    expect_plays last.xml 1
+    click_play_playlist
+    # The close request comes while frame 0 waits.
+    wait_for_trace 108
+    close_request "$WIN"
+    poll 120 "complete card trace" trace_completes_visibly "$(expected_lines)"
+    expect_exit 0
+    check_trace
+}
+
+# A run that fails after the close request: its report still shows, with Form1
+# beside it, and only then does the program end.
+scenario_close_then_failure() {
+    write_movie fails.xml 3000:1 5:2:2:3:q
+    write_playlist fails.xml:0
+    start_program
+    wait_for_form
+    click_play_playlist
+    expect_frames fails.xml 0
+    wait_for_trace "$(expected_lines)"
+    close_request "$WIN"
+    wait_for_window Project1
+    local box=$FOUND
+    [[ -n $(visible_window Form1) ]] || fail "Form1 is gone while its run's failure is reported"
+    shot failure-after-close
+    # The report waits for the user however many refresh ticks (one a second)
+    # come meanwhile.
+    sleep 3
+    [[ -n $(visible_window Project1) ]] || fail "the failure report vanished before it was dismissed"
+    [[ -n $(visible_window Form1) ]] || fail "Form1 is gone before the failure report was dismissed"
+    expect_frames fails.xml 1
+    check_trace
+    dismiss_box "$box" Project1
+    expect_exit 0
+}
+
+declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"
+setup
+note "scenario $SCENARIO, artifacts in $ART"
+"scenario_$SCENARIO"
+note "passed"

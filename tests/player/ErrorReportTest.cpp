@@ -1,0 +1,211 @@
+// The error report for a failure that leaves a handler: one report at a
+// time, every failure on standard error, the title and the final dot, the
+// program going on; the real message boxes, pressed by a watchdog.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "PlayerFixture.h"
+#include "QtPrinters.h"
+#include "TimerTicks.h"
+#include "player/StartupFailure.h"
+#include "runtime/Exceptions.h"
+
+namespace {
+
+using testsupport::FireTick;
+using testsupport::kReportTitle;
+using testsupport::PlaylistXml;
+
+const char* const kMissing = "Das System kann die angegebene Datei nicht finden\nLinie: 0\n";
+
+class ErrorReportTest : public testsupport::PlayerTest {
+protected:
+    void StartWithPlaylist() {
+        Write("playlist.xml", PlaylistXml("L", {{"a", "a.xml", "0"}}));
+        Write("a.xml", testsupport::MovieXml(testsupport::NumberedFrames(1), 100, "A"));
+        Start();
+    }
+    void RemovePlaylist() { std::filesystem::remove(folder.File("playlist.xml")); }
+};
+
+// A failure while a report is open is not shown in a second box, but both
+// reach standard error with their kinds; once the box is closed, the next
+// failure is shown again, and a tick that works lists as usual.
+TEST_F(ErrorReportTest, OneReportAtATime) {
+    StartWithPlaylist();
+    RemovePlaylist();
+    bool nested = false;
+    reports.whileShown = [&] {
+        if (nested) return;
+        nested = true;
+        Write("playlist.xml", "<liste/>");
+        FireTick(form->Timer1);
+    };
+    testing::internal::CaptureStderr();
+    FireTick(form->Timer1);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(nested);
+    ASSERT_EQ(reports.shown.size(), 1u);
+    EXPECT_EQ(reports.shown[0].second, kMissing);
+    const auto outer = err.find("player_window_tests: EDOMParseError: " + std::string(kMissing));
+    const auto inner = err.find("player_window_tests: EIntfCastError: Schnittstelle nicht unterstützt\n");
+    EXPECT_NE(outer, std::string::npos) << err;
+    EXPECT_NE(inner, std::string::npos) << err;
+    EXPECT_LT(outer, inner);
+
+    reports.whileShown = nullptr;
+    FireTick(form->Timer1);
+    ASSERT_EQ(reports.shown.size(), 2u);
+    EXPECT_EQ(reports.shown[1].second, "Schnittstelle nicht unterstützt.");
+
+    Write("playlist.xml", PlaylistXml("Wieder da", {{"a", "a.xml", "0"}}));
+    FireTick(form->Timer1);
+    EXPECT_EQ(reports.shown.size(), 2u);
+    EXPECT_EQ(form->Label2->text(), "Wieder da");
+    EXPECT_EQ(Memo2(), QStringList({"Nr.:1 a"}));
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+// Titled by the program's name; a dot is added only when the message's last
+// character sorts after ".", a character, not a byte.
+TEST_F(ErrorReportTest, TitleAndFinalDot) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> playlist;  // none: missing
+        const char* text;
+    };
+    const Row rows[] = {
+        {"letter: dot added", "<liste/>", "Schnittstelle nicht unterstützt."},
+        {"line break: none added", std::nullopt, kMissing},
+        {"closing bracket: none added", PlaylistXml("L", {}), "Listenindex überschreitet das Maximum (0)"},
+        {"\"-\" just below \".\": none added", "<playlist>\n<a>x-", "Das End-Tag passt nicht zum Start-Tag\nLinie: 2\n<a>x-"},
+        {"\".\" itself: none added", "<playlist>\n<a>x.", "Das End-Tag passt nicht zum Start-Tag\nLinie: 2\n<a>x."},
+        {"\"/\" just above \".\": dot added", "<playlist>\n<a>x/",
+         "Das End-Tag passt nicht zum Start-Tag\nLinie: 2\n<a>x/."},
+        {"umlaut: dot added", "<playlist>\n<a>Grüß", "Das End-Tag passt nicht zum Start-Tag\nLinie: 2\n<a>Grüß."},
+    };
+    StartWithPlaylist();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemovePlaylist();
+        if (row.playlist) Write("playlist.xml", *row.playlist);
+        const std::size_t before = reports.shown.size();
+        FireTick(form->Timer1);
+        ASSERT_EQ(reports.shown.size(), before + 1);
+        EXPECT_EQ(reports.shown.back().first, kReportTitle);
+        EXPECT_EQ(reports.shown.back().second, QString::fromUtf8(row.text));
+    }
+}
+
+// A failing tick dispatched inside a wait is reported there, and the wait
+// goes on to its end.
+TEST_F(ErrorReportTest, FailureInsideWaitReportedThereWaitGoesOn) {
+    StartWithPlaylist();
+    RemovePlaylist();
+    bool waiting = false;
+    bool reportedWhileWaiting = false;
+    reports.whileShown = [&] { reportedWhileWaiting = waiting; };
+    QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::QueuedConnection);
+    const auto start = std::chrono::steady_clock::now();
+    waiting = true;
+    Unit1::PumpWait(50);
+    waiting = false;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(reports.shown.size(), 1u);
+    EXPECT_TRUE(reportedWhileWaiting);
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
+}
+
+// Presses Ok on the next modal message box and keeps what it showed; gives
+// up after a few seconds, closing any box it finds, so a box that is not
+// modal fails the test instead of hanging it.
+class BoxWatchdog {
+public:
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QWidget* parent;
+    };
+    std::optional<Seen> seen;
+
+    BoxWatchdog() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = Seen{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+                poll_.stop();
+                box->button(QMessageBox::Ok)->click();
+            } else if (++polls_ > 150) {
+                poll_.stop();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* stray = qobject_cast<QMessageBox*>(w); stray && stray->isVisible()) stray->done(0);
+            }
+        });
+        poll_.start(20);
+    }
+
+private:
+    QTimer poll_;
+    int polls_ = 0;
+};
+
+// Without a recorder the window shows a real box: error icon, one Ok button,
+// the program's name as title; the program goes on once Ok is pressed.
+TEST_F(ErrorReportTest, RealMessageBox) {
+    Write("playlist.xml", PlaylistXml("L", {{"a", "a.xml", "0"}}));
+    Write("a.xml", testsupport::MovieXml(testsupport::NumberedFrames(1), 100, "A"));
+    form = std::make_unique<Unit1::TForm1>(card);
+    form->show();
+    RemovePlaylist();
+    BoxWatchdog watchdog;
+    FireTick(form->Timer1);
+    ASSERT_TRUE(watchdog.seen);
+    EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
+    EXPECT_EQ(watchdog.seen->buttons, QMessageBox::Ok);
+    EXPECT_EQ(watchdog.seen->title, kReportTitle);
+    EXPECT_EQ(watchdog.seen->text, kMissing);
+    EXPECT_EQ(watchdog.seen->parent, form.get());
+
+    Write("playlist.xml", PlaylistXml("L", {{"a", "a.xml", "0"}, {"b", "b.xml", "0"}}));
+    FireTick(form->Timer1);
+    EXPECT_EQ(Memo2(), QStringList({"Nr.:1 a", "Nr.:2 b"}));
+    EXPECT_EQ(Unit1::PlaylistIndex, 0);
+}
+
+// A failure that ends the start: the "Anwendungsfehler" box names the kind,
+// the program file and the code address, then the message; exit code 1.
+TEST_F(ErrorReportTest, StartupFailureBox) {
+    std::optional<runtime::Exception> failure;
+    try {
+        Start();
+    } catch (const runtime::Exception& e) {
+        failure = e;
+    }
+    ASSERT_TRUE(failure);
+    BoxWatchdog watchdog;
+    testing::internal::CaptureStderr();
+    const int exitCode = Unit1::ReportStartupFailure(*failure);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_TRUE(watchdog.seen);
+    EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
+    EXPECT_EQ(watchdog.seen->buttons, QMessageBox::Ok);
+    EXPECT_EQ(watchdog.seen->title, "Anwendungsfehler");
+    const QRegularExpression text(
+        "^Exception EDOMParseError in Modul player_window_tests bei ([0-9A-F]{16})\\.\n"
+        "Das System kann die angegebene Datei nicht finden\nLinie: 0\n\n$");
+    const auto match = text.match(watchdog.seen->text);
+    EXPECT_TRUE(match.hasMatch()) << watchdog.seen->text.toStdString();
+    EXPECT_NE(match.captured(1), "0000000000000000");
+    // The offscreen platform may add a warning of its own after it.
+    EXPECT_TRUE(err.starts_with(watchdog.seen->text.toStdString())) << err;
+}
+
+}  // namespace

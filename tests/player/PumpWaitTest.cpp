@@ -1,0 +1,115 @@
+// The responsive wait: never early, late only by what its dispatched
+// handlers take, immune to the tick's wrap, and cut short once the
+// application is ending.
+#include <gtest/gtest.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+#include "player/PumpWait.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class PumpWaitTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Unit1::SetApplicationEnding(false);
+        Unit1::SetTickOffset(0);
+    }
+
+    // How long PumpWait(ms) took.
+    static Clock::duration Timed(std::int32_t ms) {
+        const auto start = Clock::now();
+        Unit1::PumpWait(ms);
+        return Clock::now() - start;
+    }
+};
+
+// A call queued before the wait runs inside it only when there is a wait.
+TEST_F(PumpWaitTest, DispatchesOnlyWhenItWaits) {
+    struct Row {
+        const char* name;
+        std::int32_t ms;
+        bool dispatches;
+    };
+    const Row rows[] = {{"zero", 0, false}, {"negative", -5, false}, {"20 ms", 20, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QObject context;  // drops the queued call if it never ran
+        bool ran = false;
+        QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
+        const auto took = Timed(row.ms);
+        EXPECT_EQ(ran, row.dispatches);
+        if (row.dispatches) {
+            EXPECT_GE(took, milliseconds(row.ms));
+        } else {
+            EXPECT_LT(took, milliseconds(50));
+        }
+    }
+}
+
+// The millisecond tick may roll over right after the start, and events that
+// keep arriving wake the wait early; it must still last a full millisecond.
+TEST_F(PumpWaitTest, OneMillisecondIsNeverShorter) {
+    struct Row {
+        const char* name;
+        bool busy;
+    };
+    const Row rows[] = {{"quiet", false}, {"events arriving all the time", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTimer events;  // a zero timer fires at every pass of the loop
+        if (row.busy) events.start(0);
+        for (int i = 0; i < 200; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_GE(Timed(1), milliseconds(1));
+        }
+    }
+}
+
+// A handler dispatched inside the wait runs to its end before the time is
+// looked at again: the wait ends late, never early.
+TEST_F(PumpWaitTest, SlowHandlerInsideMakesItLate) {
+    QObject context;
+    bool ran = false;
+    QTimer::singleShot(5, &context, [&ran] {
+        std::this_thread::sleep_for(milliseconds(100));
+        ran = true;
+    });
+    const auto took = Timed(30);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(took, milliseconds(100));
+    EXPECT_LT(took, milliseconds(1000));
+}
+
+// The 32-bit tick wraps during the wait.
+TEST_F(PumpWaitTest, TickWrapDuringWait) {
+    Unit1::SetTickOffset(0);
+    Unit1::SetTickOffset(0xFFFFFFFFu - 50 - Unit1::GetTickCount());
+    ASSERT_GT(Unit1::GetTickCount(), 0xFFFFFFFFu - 100);
+    const auto took = Timed(200);
+    EXPECT_LT(Unit1::GetTickCount(), 1000u) << "the tick did not wrap";
+    EXPECT_GE(took, milliseconds(200));
+    EXPECT_LT(took, milliseconds(2000));
+}
+
+// Once the application is ending, a wait dispatches what is pending and
+// returns.
+TEST_F(PumpWaitTest, ApplicationEndingReturnsAfterDispatching) {
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
+    Unit1::SetApplicationEnding(true);
+    const auto took = Timed(2000);
+    EXPECT_TRUE(ran);
+    EXPECT_LT(took, milliseconds(500));
+}
+
+}  // namespace

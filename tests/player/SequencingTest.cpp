@@ -1,0 +1,171 @@
+// "Play Playlist": the playlist from entry 0, each entry played its replay
+// count plus once, the next entry read from the playlist as it is then.
+#include <QMetaObject>
+
+#include "PlaybackFixture.h"
+
+namespace {
+
+using testsupport::Cat;
+using testsupport::Entry;
+using testsupport::MovieXml;
+using testsupport::PlaylistXml;
+using testsupport::WordMovie;
+
+class SequencingTest : public testsupport::PlaybackFixture {
+protected:
+    // Movies told apart by their words: a (2 frames) from 0, b from 8, c from 16.
+    void WriteMovies() {
+        Write("a.xml", WordMovie(2, 0));
+        Write("b.xml", WordMovie(1, 8));
+        Write("c.xml", WordMovie(1, 16));
+    }
+
+    // The window started on `entries` before its first tick, timer stopped.
+    void StartOn(const std::vector<Entry>& entries) {
+        WriteMovies();
+        Write("playlist.xml", PlaylistXml("P", entries));
+        Start();
+        form->Timer1->stop();
+        seen.clear();
+        Watch();
+    }
+};
+
+TEST_F(SequencingTest, EachEntryPlaysItsReplaysPlusOnceAndAgainOnTheNextPress) {
+    struct Row {
+        const char* name;
+        std::vector<Entry> entries;
+        std::vector<std::string> played;
+        int lastIndex, replaysAfter, memoLinesPerPress;
+    };
+    const Row rows[] = {
+        {"replays 1, 0 and 2",
+         {{"a", "a.xml", "1"}, {"b", "b.xml", "0"}, {"c", "c.xml", "2"}},
+         Cat({Frames(0, 1, 0), Frames(0, 1, 0), Frames(0, 0, 8), Frames(0, 0, 16), Frames(0, 0, 16),
+              Frames(0, 0, 16)}),
+         2,
+         0,
+         33},
+        {"replay -5 plays once", {{"a", "a.xml", "-5"}}, Frames(0, 1, 0), 0, -5, 11},
+        {"the same file twice is opened and listed twice", {{"a", "a.xml", "0"}, {"a2", "a.xml", "0"}},
+         Cat({Frames(0, 1, 0), Frames(0, 1, 0)}), 1, 0, 22},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartOn(row.entries);
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press);
+            seen.clear();
+            form->Edit9->setText("1");
+
+            form->Button5->click();
+
+            EXPECT_EQ(Stretches(), row.played);
+            EXPECT_EQ(Unit1::PlaylistIndex, row.lastIndex);
+            EXPECT_EQ(Unit1::ReplaysLeft, row.replaysAfter);
+            EXPECT_EQ(form->Edit9->text(), "0");
+            EXPECT_EQ(Memo1().size(), press * row.memoLinesPerPress);
+            EXPECT_TRUE(reports.shown.empty());
+        }
+    }
+}
+
+TEST_F(SequencingTest, APressBeforeTheFirstTickKeepsTheTickFromLoadingAgain) {
+    StartOn({{"a", "a.xml", "0"}});
+    ASSERT_EQ(Unit1::PlaylistIndex, -3);
+
+    form->Button5->click();
+    EXPECT_EQ(Stretches(), Frames(0, 1, 0));
+    EXPECT_EQ(Unit1::PlaylistIndex, 0);
+
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_EQ(Memo1().size(), 11);
+    EXPECT_EQ(Memo2(), QStringList{"Nr.:1 a"});
+    EXPECT_EQ(Unit1::PlaylistIndex, 0);
+}
+
+TEST_F(SequencingTest, APressWhileHaltedLoadsEntryZeroAndWaitsForWeiter) {
+    StartOn({{"a", "a.xml", "3"}, {"b", "b.xml", "0"}});
+    form->Timer1Timer();  // the first tick: entry 0 loaded, index 0
+    form->Timer1->stop();
+    Unit1::PlaylistIndex = 1;
+    form->Button2->click();
+    form->Edit9->setText("7");
+
+    form->Button5->click();
+
+    EXPECT_TRUE(card.calls.empty());
+    EXPECT_EQ(form->Edit9->text(), "0");
+    EXPECT_EQ(Unit1::PlaylistIndex, 0);
+    EXPECT_EQ(Unit1::ReplaysLeft, 3);
+    EXPECT_EQ(Memo1().size(), 22);
+
+    form->Button2->click();
+
+    EXPECT_EQ(Stretches(), Cat({Frames(0, 1, 0), Frames(0, 1, 0), Frames(0, 1, 0), Frames(0, 1, 0), Frames(0, 0, 8)}));
+    EXPECT_TRUE(reports.shown.empty());
+}
+
+TEST_F(SequencingTest, AnEntryAppendedWhileTheLastPlaysIsPlayedNext) {
+    StartOn({{"a", "a.xml", "0"}});
+    Watch([&](int column) {
+        if (column != 18 + 1) return;
+        Write("playlist.xml", PlaylistXml("P", {{"a", "a.xml", "0"}, {"c", "c.xml", "1"}}));
+        // A refresh tick, dispatched inside the wait that follows.
+        QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::QueuedConnection);
+    });
+
+    form->Button5->click();
+
+    EXPECT_EQ(Stretches(), Cat({Frames(0, 1, 0), Frames(0, 0, 16), Frames(0, 0, 16)}));
+    EXPECT_EQ(Unit1::PlaylistIndex, 1);
+    EXPECT_EQ(Memo2(), (QStringList{"Nr.:1 a", "Nr.:2 c"}));
+    EXPECT_TRUE(reports.shown.empty());
+}
+
+TEST_F(SequencingTest, APressThatFailsLeavesThePositionAndPlaysNothing) {
+    struct Row {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string loadedBefore;  // opened into the movie document first, when named
+        QString report;            // none: it plays
+        bool documentOpen;
+        int playlistIndex, replaysLeft, memoLines;
+        std::vector<std::string> played;
+    };
+    const Row rows[] = {
+        {"empty playlist: the movie document is closed", {}, "a.xml",
+         "Listenindex überschreitet das Maximum (0)", false, -3, 4, 11, {}},
+        {"movie missing: the document stays closed", {{"m", "missing.xml", "0"}}, "a.xml",
+         "Das System kann die angegebene Datei nicht finden\nLinie: 0\n", false, -3, 4, 11, {}},
+        {"root not blm: the document stays open", {{"n", "notblm.xml", "0"}}, "a.xml",
+         "Schnittstelle nicht unterstützt.", true, -3, 4, 11, {}},
+        {"replay not a number: fails after the load", {{"b", "b.xml", "x"}}, "",
+         "Variante des Typs (OleStr) konnte nicht in Typ (Boolean) konvertiert werden.", true, 0, 4, 11, {}},
+        {"empty path, never a file name", {{"e", "", "0"}}, "", "FileName muss angegeben werden.", false, -3, 4, 0,
+         {}},
+        {"empty path: the file opened last is opened again and plays", {{"e", "", "0"}}, "a.xml", "", true, 0, 0, 22,
+         Frames(0, 1, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("notblm.xml", "<notblm/>");
+        StartOn(row.entries);
+        reports.shown.clear();
+        if (!row.loadedBefore.empty()) form->XMLDocument1.LoadFile(row.loadedBefore);
+        Unit1::ReplaysLeft = 4;
+
+        form->Button5->click();
+
+        EXPECT_EQ(reports.Texts(), row.report.isEmpty() ? QStringList{} : QStringList{row.report});
+        EXPECT_EQ(form->XMLDocument1.Active(), row.documentOpen);
+        EXPECT_EQ(Unit1::PlaylistIndex, row.playlistIndex);
+        EXPECT_EQ(Unit1::ReplaysLeft, row.replaysLeft);
+        EXPECT_EQ(Memo1().size(), row.memoLines);
+        EXPECT_EQ(Stretches(), row.played);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/IntegerText.h"
+#include "support/Failure.h"
+
+namespace runtime {
+namespace {
+
+using testsupport::FailureOf;
+
+struct ConversionRow {
+    const char* name;
+    std::string text;
+    std::optional<std::int32_t> value;  // nullopt: the text is refused
+};
+
+// Window text to integer: what is accepted, and everything refused with the
+// text quoted in the message.
+TEST(StrToInt, AcceptsTheStandardNotationsOnly) {
+    const std::vector<ConversionRow> rows = {
+        {"decimal", "123", 123},
+        {"zero", "0", 0},
+        {"minus zero", "-0", 0},
+        {"leading zeros", "007", 7},
+        {"leading blanks", "   42", 42},
+        {"plus sign", "+7", 7},
+        {"minus sign", "-15", -15},
+        {"blanks before the sign", "  -3", -3},
+        {"hex after dollar", "$1F", 31},
+        {"hex after x", "x1f", 31},
+        {"hex after X", "XFF", 255},
+        {"hex after 0x", "0x10", 16},
+        {"hex after 0X", "0Xa", 10},
+        {"negative hex", "-$10", -16},
+        {"hex uses all 32 bits", "$FFFFFFFF", -1},
+        {"hex high bit", "$80000000", std::numeric_limits<std::int32_t>::min()},
+        {"largest", "2147483647", std::numeric_limits<std::int32_t>::max()},
+        {"smallest", "-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"one past the largest", "2147483648", std::nullopt},
+        {"one below the smallest", "-2147483649", std::nullopt},
+        {"far beyond 64 bits", "99999999999999999999999", std::nullopt},
+        {"hex beyond 32 bits", "$100000000", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"one blank", " ", std::nullopt},
+        {"minus alone", "-", std::nullopt},
+        {"plus alone", "+", std::nullopt},
+        {"trailing blank", "1 ", std::nullopt},
+        {"tab is no blank", "\t1", std::nullopt},
+        {"blank after the sign", "- 1", std::nullopt},
+        {"two signs", "--1", std::nullopt},
+        {"x alone", "x", std::nullopt},
+        {"dollar alone", "$", std::nullopt},
+        {"0x alone", "0x", std::nullopt},
+        {"sign after the dollar", "$-1", std::nullopt},
+        {"hex digit in decimal", "1A", std::nullopt},
+        {"digit beyond hex", "$1G", std::nullopt},
+        {"decimal point", "1.0", std::nullopt},
+        {"a word", "abc", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TryStrToInt(row.text), row.value);
+        if (row.value) {
+            EXPECT_EQ(StrToInt(row.text), *row.value);
+        } else {
+            EXPECT_EQ(FailureOf([&] { StrToInt(row.text); }),
+                      "EConvertError: '" + row.text + "' ist kein gültiger Integerwert");
+        }
+    }
+}
+
+// Integer to window text, and back.
+TEST(IntToStr, WritesDecimalThatReadsBack) {
+    const struct {
+        const char* name;
+        std::int32_t value;
+        const char* text;
+    } rows[] = {
+        {"zero", 0, "0"},
+        {"positive", 300, "300"},
+        {"negative", -1, "-1"},
+        {"largest", std::numeric_limits<std::int32_t>::max(), "2147483647"},
+        {"smallest", std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(IntToStr(row.value), row.text);
+        EXPECT_EQ(StrToInt(IntToStr(row.value)), row.value);
+    }
+}
+
+}  // namespace
+}  // namespace runtime
