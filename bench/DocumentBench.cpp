@@ -141,8 +141,10 @@ int main(int argc, char** argv) {
     const int entries = bench::CountFromEnvironment("BENCH_PLAYLIST_ENTRIES", 10'000);
     const bench::TempFolder folder;
     const Inputs in{(folder.Path() / "movie.xml").string(), (folder.Path() / "playlist.xml").string()};
+    const Inputs unnamed{in.movie, (folder.Path() / "unnamed.xml").string()};
     bench::WriteMovie(in.movie, frames);
     bench::WritePlaylist(in.playlist, entries);
+    bench::WritePlaylist(unnamed.playlist, entries, true);
 
     const std::string first = "MovieFrameRows/0";
     const std::string last = "MovieFrameRows/" + std::to_string(frames - 1);
@@ -150,6 +152,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(last.c_str(), FrameRowReads, in, frames - 1);
     benchmark::RegisterBenchmark("PlaylistOpenAndList", OpenAndListPlaylist, in)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PlaylistPugixmlLoad", PugixmlLoadPlaylist, in)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UnnamedPlaylistOpenAndList", OpenAndListPlaylist, unnamed)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UnnamedPlaylistPugixmlLoad", PugixmlLoadPlaylist, unnamed)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("MovieResidentMemory", ResidentMovieMemory, in)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -159,6 +165,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio(last, first, 2);
     reporter.PrintRatio("PlaylistOpenAndList", "PlaylistPugixmlLoad", 3);
+    reporter.PrintRatio("UnnamedPlaylistOpenAndList", "UnnamedPlaylistPugixmlLoad", 3);
     benchmark::Shutdown();
     return reporter.Succeeded() ? 0 : 1;
 }

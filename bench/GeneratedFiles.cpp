@@ -63,7 +63,7 @@ void WriteMovie(const std::filesystem::path& file, int frames) {
     Finish(out, file);
 }
 
-void WritePlaylist(const std::filesystem::path& file, int entries) {
+void WritePlaylist(const std::filesystem::path& file, int entries, bool emptyNames) {
     std::ofstream out = OpenForWriting(file);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<playlist>\n"
@@ -75,9 +75,12 @@ void WritePlaylist(const std::filesystem::path& file, int entries) {
            "    <repeat>0</repeat>\n"
            "  </header>\n";
     for (int i = 0; i < entries; ++i) {
-        out << "  <ani>\n"
-               "    <name>Entry "
-            << i << "</name>\n    <filename>movie" << i << ".xml</filename>\n    <path>movie" << i
+        out << "  <ani>\n    ";
+        if (emptyNames)
+            out << "<name/>";
+        else
+            out << "<name>Entry " << i << "</name>";
+        out << "\n    <filename>movie" << i << ".xml</filename>\n    <path>movie" << i
             << ".xml</path>\n    <replay>" << i % 3 << "</replay>\n  </ani>\n";
     }
     out << "</playlist>\n";

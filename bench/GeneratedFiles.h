@@ -23,8 +23,10 @@ private:
 // "0"/"1"; the seed is fixed, so every run times the same file.
 void WriteMovie(const std::filesystem::path& file, int frames);
 
-// A playlist named "Bench" with `entries` entries "Entry <i>".
-void WritePlaylist(const std::filesystem::path& file, int entries);
+// A playlist named "Bench" with `entries` entries "Entry <i>", or with empty
+// <name/> elements: reading those adds text to the document, which must not
+// make the entry list re-index itself at every entry.
+void WritePlaylist(const std::filesystem::path& file, int entries, bool emptyNames = false);
 
 // The positive integer in the environment variable `name`, or `fallback` when
 // it is unset; anything else throws std::runtime_error. Smoke runs use it to

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -11,11 +12,19 @@ namespace xml {
 
 struct Dom {
     pugi::xml_document doc;
-    // Bumped by every change made through the views; caches built over the
-    // document are valid only for the generation they were built at.
-    std::uint64_t generation = 0;
 
-    void Changed() { ++generation; }
+    // Which elements an element holds changes only through the views. An
+    // index over an element's children is valid while the element's version
+    // stays the one it was built at; texts and attributes added by reads do
+    // not count, so reading a list's members never invalidates the list.
+    void ChildrenChanged(pugi::xml_node parent) { ++childrenVersions_[parent.internal_object()]; }
+    std::uint64_t ChildrenVersion(pugi::xml_node parent) const {
+        const auto found = childrenVersions_.find(parent.internal_object());
+        return found == childrenVersions_.end() ? 0 : found->second;
+    }
+
+private:
+    std::unordered_map<const void*, std::uint64_t> childrenVersions_;
 };
 
 using DomPtr = std::shared_ptr<Dom>;

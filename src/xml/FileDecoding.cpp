@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -108,7 +109,20 @@ bool ValidateUtf8(const MallocBuffer& b, DecodeFailure& failure) {
         std::size_t n = 0;
         char32_t min = 0;
         if (c == 0) return Fail(failure, kBadCharacter, i, true);
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            // Markup is mostly ASCII: skip eight bytes at a time while none
+            // has its high bit set and none is zero.
+            ++i;
+            std::uint64_t word;
+            while (i + 8 <= b.size) {
+                std::memcpy(&word, s + i, 8);
+                const bool highBit = word & 0x8080808080808080ull;
+                const bool zeroByte = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+                if (highBit || zeroByte) break;
+                i += 8;
+            }
+            continue;
+        }
         if (c >= 0xC2 && c < 0xE0) n = 2, min = 0x80;
         else if (c >= 0xE0 && c < 0xF0) n = 3, min = 0x800;
         else if (c >= 0xF0 && c < 0xF5) n = 4, min = 0x10000;

@@ -37,7 +37,7 @@ IXMLNodePtr TXMLDocument::GetDocBinding(const std::string& tag, const NodeViewFa
     pugi::xml_node root = dom_->doc.document_element();
     if (!root) {
         root = dom_->doc.append_child(tag.c_str());
-        dom_->Changed();
+        dom_->ChildrenChanged(dom_->doc);
     }
     if (NameMatches(root, tag)) return factory(dom_, root);
     return std::make_shared<TXMLNode>(dom_, root);

@@ -45,7 +45,7 @@ IXMLNodePtr TXMLNode::ChildNode(const std::string& name) {
     pugi::xml_node child = node_.child(name.c_str());
     if (!child) {
         child = node_.append_child(name.c_str());
-        dom_->Changed();
+        dom_->ChildrenChanged(node_);
     }
     return ChildView(child);
 }
@@ -67,7 +67,6 @@ std::string TXMLNode::GetText() {
     if (node_.type() != pugi::node_element) return node_.value();
     if (!node_.first_child()) {
         node_.append_child(pugi::node_pcdata);
-        dom_->Changed();
         return {};
     }
     return SingleTextChild(node_).value();
@@ -81,7 +80,6 @@ void TXMLNode::SetText(const std::string& text) {
     } else {
         SingleTextChild(node_).set_value(text.c_str());
     }
-    dom_->Changed();
 }
 
 Variant TXMLNode::GetNodeValue() {
@@ -96,7 +94,6 @@ Variant TXMLNode::GetAttribute(const std::string& name) {
     pugi::xml_attribute attribute = node_.attribute(name.c_str());
     if (!attribute) {
         node_.append_attribute(name.c_str());
-        dom_->Changed();
         return std::nullopt;
     }
     if (!*attribute.value()) return std::nullopt;
@@ -107,7 +104,6 @@ void TXMLNode::SetAttribute(const std::string& name, const std::string& value) {
     pugi::xml_attribute attribute = node_.attribute(name.c_str());
     if (!attribute) attribute = node_.append_attribute(name.c_str());
     attribute.set_value(value.c_str());
-    dom_->Changed();
 }
 
 }  // namespace xml

@@ -11,7 +11,7 @@ TXMLNodeCollection::TXMLNodeCollection(DomPtr dom, pugi::xml_node node, std::str
     : TXMLNode(std::move(dom), node), itemTag_(std::move(itemTag)), itemFactory_(std::move(itemFactory)) {}
 
 const std::vector<pugi::xml_node>& TXMLNodeCollection::Items() {
-    const std::uint64_t now = Document()->generation;
+    const std::uint64_t now = Document()->ChildrenVersion(Node());
     if (!indexed_ || indexedAt_ != now) {
         items_.clear();
         for (pugi::xml_node child : Node().children())
@@ -33,21 +33,21 @@ int TXMLNodeCollection::GetCount() { return static_cast<int>(Items().size()); }
 
 IXMLNodePtr TXMLNodeCollection::GetNode(int index) {
     const pugi::xml_node node = ItemNode(index);
-    if (lastView_ && lastIndex_ == index && lastViewAt_ == Document()->generation) return lastView_;
+    if (lastView_ && lastIndex_ == index && lastViewAt_ == Document()->ChildrenVersion(Node())) return lastView_;
     lastView_ = itemFactory_(Document(), node);
     lastIndex_ = index;
-    lastViewAt_ = Document()->generation;
+    lastViewAt_ = Document()->ChildrenVersion(Node());
     return lastView_;
 }
 
 void TXMLNodeCollection::Clear() {
     for (pugi::xml_node item : std::vector<pugi::xml_node>(Items())) Node().remove_child(item);
-    Document()->Changed();
+    Document()->ChildrenChanged(Node());
 }
 
 void TXMLNodeCollection::Delete(int index) {
     Node().remove_child(ItemNode(index));
-    Document()->Changed();
+    Document()->ChildrenChanged(Node());
 }
 
 int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
@@ -57,7 +57,7 @@ int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (view->SameNode(items[i])) {
             Node().remove_child(items[i]);
-            Document()->Changed();
+            Document()->ChildrenChanged(Node());
             return static_cast<int>(i);
         }
     }
@@ -66,7 +66,7 @@ int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
 
 IXMLNodePtr TXMLNodeCollection::AddItem() {
     const pugi::xml_node item = Node().append_child(itemTag_.c_str());
-    Document()->Changed();
+    Document()->ChildrenChanged(Node());
     return itemFactory_(Document(), item);
 }
 
@@ -82,7 +82,7 @@ IXMLNodePtr TXMLNodeCollection::InsertItem(int position) {
         std::advance(before, position);
         item = Node().insert_child_before(itemTag_.c_str(), *before);
     }
-    Document()->Changed();
+    Document()->ChildrenChanged(Node());
     return itemFactory_(Document(), item);
 }
 

@@ -65,9 +65,6 @@ TEST_F(ApplicationEndTest, TheWindowClosesOnlyOnceTheRunHasEnded) {
         EXPECT_EQ(reports.Texts(), row.reported);
         // Each frame would wait a second.
         EXPECT_LT(afterCloseMs, 1000);
-        card.calls.clear();
-        reports.shown.clear();
-        Unit1::SetApplicationEnding(false);
     }
 }
 

@@ -135,7 +135,6 @@ TEST_F(HaltTest, AfterAFailedLoadTheMovieHeldStillPlays) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        reports.shown.clear();
         std::vector<std::pair<std::string, std::string>> files = {{"a.xml", WordMovie(2, 0)}};
         if (row.secondFile) files.emplace_back("b.xml", *row.secondFile);
         std::filesystem::remove(folder.File("b.xml"));

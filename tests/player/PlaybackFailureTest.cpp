@@ -136,8 +136,6 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
         std::vector<testsupport::Entry> entries = {{"a", "a.xml", "0"}};
         if (!row.next.name.empty()) entries.push_back(row.next);
         StartLoaded(entries, {{"a.xml", row.movie}, {"b.xml", row.nextFile}});
-        reports.shown.clear();
-        card.calls.clear();
         form->Edit9->setText(row.edit9);
         form->CheckBox1->setChecked(row.showRows);
         Watch([&](int column) {

@@ -47,11 +47,11 @@ protected:
     };
     std::vector<ColumnSeen> seen;
 
-    // Writes `files` and a playlist of `entries`, starts the window afresh and
-    // loads entry 0's movie as the first tick does. The timer is stopped: a
-    // test that wants a refresh sends it. Calls, reports and the log restart.
-    void StartLoaded(const std::vector<Entry>& entries,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
+    // Writes `files` and a playlist of `entries` and starts the window afresh,
+    // before its first tick. The timer is stopped: a test that wants a
+    // refresh sends it. Calls, reports and the log restart.
+    void StartStopped(const std::vector<Entry>& entries,
+                      const std::vector<std::pair<std::string, std::string>>& files) {
         card.onCall = nullptr;
         card.calls.clear();
         reports.shown.clear();
@@ -60,6 +60,12 @@ protected:
         Write("playlist.xml", PlaylistXml("P", entries));
         Start();
         form->Timer1->stop();
+    }
+
+    // As StartStopped, then loads entry 0's movie as the first tick does.
+    void StartLoaded(const std::vector<Entry>& entries,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+        StartStopped(entries, files);
         form->Timer1Timer();
         form->Timer1->stop();
         ASSERT_TRUE(reports.shown.empty()) << reports.Texts().join('|').toStdString();

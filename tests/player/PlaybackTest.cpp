@@ -208,7 +208,6 @@ TEST_F(PlaybackTest, AColumnTakesTheCharactersAtItsPositionInRowOrder) {
         EXPECT_EQ(columnShown[row.column - 1], QString::fromStdString(row.columnString));
         EXPECT_EQ(RowEdits(*form), AsQStrings(row.rows));
         EXPECT_TRUE(reports.shown.empty());
-        card.calls.clear();
     }
 }
 
@@ -238,7 +237,6 @@ TEST_F(PlaybackTest, ADurationOfZeroOrBelowDoesNotWait) {
         const double gapMs = std::chrono::duration<double, std::milli>(at[18 * 6] - at[18 * 6 - 1]).count();
         EXPECT_GE(gapMs, row.atLeastMs);
         EXPECT_LT(gapMs, row.belowMs);
-        card.calls.clear();
     }
 }
 
@@ -298,15 +296,37 @@ TEST_F(PlaybackTest, TheDisplayOptionsAreReadAtEveryUse) {
         EXPECT_EQ(RowEdits(*form), row.rowsShown ? AsQStrings(frame) : std::vector<QString>(8, "old"));
         EXPECT_EQ(card.Columns(), 18);
         EXPECT_TRUE(reports.shown.empty());
-        card.calls.clear();
+    }
+}
+
+TEST_F(PlaybackTest, ShowingTheRowsIsDecidedAtEveryFrame) {
+    // Switched at column 5 of frame 0 of two; frame 0's row 0 is all "0", frame 1's all "1".
+    struct Row {
+        const char* name;
+        bool before;
+        QString edit1After;
+    };
+    const Row rows[] = {
+        {"switched off: frame 0 stays shown", true, QString(18, '0')},
+        {"switched on: frame 1 is shown", false, QString(18, '1')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(2, 0)}});
+        form->CheckBox1->setChecked(row.before);
+        Watch([&](int column) {
+            if (column == 5) form->CheckBox1->setChecked(!row.before);
+        });
+
+        form->Button1->click();
+
+        EXPECT_EQ(card.Columns(), 36);
+        EXPECT_EQ(form->Edit1->text(), row.edit1After);
     }
 }
 
 TEST_F(PlaybackTest, ContinuingBeforeAnyMovieOnlyTurnsTheCaption) {
-    Write("a.xml", WordMovie(1, 0));
-    Write("playlist.xml", testsupport::PlaylistXml("P", {{"a", "a.xml", "0"}}));
-    Start();
-    form->Timer1->stop();
+    StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(1, 0)}});
 
     form->Button1->click();
     form->Button2->click();

@@ -8,26 +8,18 @@ namespace {
 
 using testsupport::Cat;
 using testsupport::Entry;
-using testsupport::MovieXml;
 using testsupport::PlaylistXml;
 using testsupport::WordMovie;
 
 class SequencingTest : public testsupport::PlaybackFixture {
 protected:
-    // Movies told apart by their words: a (2 frames) from 0, b from 8, c from 16.
-    void WriteMovies() {
-        Write("a.xml", WordMovie(2, 0));
-        Write("b.xml", WordMovie(1, 8));
-        Write("c.xml", WordMovie(1, 16));
-    }
-
-    // The window started on `entries` before its first tick, timer stopped.
+    // The window started on `entries` before its first tick, with movies told
+    // apart by their words: a (2 frames) from 0, b from 8, c from 16.
     void StartOn(const std::vector<Entry>& entries) {
-        WriteMovies();
-        Write("playlist.xml", PlaylistXml("P", entries));
-        Start();
-        form->Timer1->stop();
-        seen.clear();
+        StartStopped(entries, {{"a.xml", WordMovie(2, 0)},
+                               {"b.xml", WordMovie(1, 8)},
+                               {"c.xml", WordMovie(1, 16)},
+                               {"notblm.xml", "<notblm/>"}});
         Watch();
     }
 };
@@ -151,9 +143,7 @@ TEST_F(SequencingTest, APressThatFailsLeavesThePositionAndPlaysNothing) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Write("notblm.xml", "<notblm/>");
         StartOn(row.entries);
-        reports.shown.clear();
         if (!row.loadedBefore.empty()) form->XMLDocument1.LoadFile(row.loadedBefore);
         Unit1::ReplaysLeft = 4;
 
