@@ -10,6 +10,8 @@
 // process's CPU time over the wall time from the frame's last card call to
 // the run's end (cpu_percent), with the refresh timer stopped and running.
 // Target: at most 2 %.
+//
+// ShortWait: PumpWait(1) alone, the floor each of the 36 waits rests on.
 
 #include <time.h>
 
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "player/PumpWait.h"
 #include "player/Unit1.h"
 #include "support/TempFolder.h"
 
@@ -166,6 +169,11 @@ BENCHMARK(CpuDuringFrameWait)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void ShortWait(benchmark::State& state) {
+    for (auto _ : state) Unit1::PumpWait(1);
+}
+BENCHMARK(ShortWait)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,19 @@
 #include "PumpWait.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 
+#include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "runtime/Exceptions.h"
 
 namespace Unit1 {
 namespace {
@@ -13,6 +23,75 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point kStart = Clock::now();
 std::uint32_t tickOffset = 0;
 bool applicationEnding = false;
+
+// Wakes the event dispatcher at an exact time. A Qt timer rounds to whole
+// milliseconds and restarts from "now" after every early wake-up, so a 1 ms
+// wait that a repaint interrupted would last 2 ms; a timer file descriptor
+// armed at the absolute deadline does not drift.
+class Wake {
+public:
+    Wake() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+        // The columns are paced by 1 ms waits; the kernel's default timer
+        // slack of 50 us would stretch each of them by 5%.
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
+        if (fd_ < 0) throw runtime::EInvalidOperation(std::string("Kein Zeitgeber verfügbar: ") + std::strerror(errno));
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+    }
+    ~Wake() {
+        notifier_.reset();
+        ::close(fd_);
+    }
+    Wake(const Wake&) = delete;
+    Wake& operator=(const Wake&) = delete;
+
+    void ArmAt(Clock::time_point when) { Set(when.time_since_epoch()); }
+    void Disarm() {
+        Set(Clock::duration::zero());
+        Drain();
+    }
+
+private:
+    // steady_clock is CLOCK_MONOTONIC on Linux, so its time points are valid
+    // absolute expiry times; zero disarms.
+    void Set(Clock::duration since) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    }
+    // A readable descriptor left unread would wake every later wait at once.
+    void Drain() {
+        std::uint64_t expirations;
+        [[maybe_unused]] const auto n = ::read(fd_, &expirations, sizeof expirations);
+    }
+
+    int fd_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// One wake per level of nested waits, kept for the next wait at that level.
+std::vector<std::unique_ptr<Wake>> wakes;
+std::size_t waitDepth = 0;
+
+class WaitLevel {
+public:
+    WaitLevel() {
+        if (wakes.size() <= waitDepth) wakes.push_back(std::make_unique<Wake>());
+        wake_ = wakes[waitDepth++].get();
+    }
+    ~WaitLevel() {
+        wake_->Disarm();
+        --waitDepth;
+    }
+    WaitLevel(const WaitLevel&) = delete;
+    WaitLevel& operator=(const WaitLevel&) = delete;
+    Wake& wake() { return *wake_; }
+
+private:
+    Wake* wake_;
+};
 
 }  // namespace
 
@@ -31,16 +110,12 @@ void PumpWait(std::int32_t ms) {
     // The millisecond tick can roll over just after the start; the finer
     // clock makes sure the wait never ends before its time.
     const Clock::time_point fineDeadline = Clock::now() + std::chrono::milliseconds(ms);
-    QTimer wake;  // only wakes the dispatcher; nothing is connected to it
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    WaitLevel level;
+    level.wake().ArmAt(fineDeadline);
     for (;;) {
-        auto remaining = static_cast<std::int32_t>(deadline - GetTickCount());
-        if (remaining <= 0 && Clock::now() < fineDeadline) remaining = 1;
-        if (applicationEnding) remaining = 0;
-        if (remaining > 0) wake.start(remaining);
-        QCoreApplication::processEvents(remaining > 0 ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
-                                                      : QEventLoop::AllEvents);
+        const bool due = static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;
+        QCoreApplication::processEvents(due || applicationEnding ? QEventLoop::AllEvents
+                                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (applicationEnding) return;
         if (static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline) return;
     }

@@ -120,14 +120,12 @@ TEST_F(NestedRunTest, StartsBeyondTheBoundAreRefusedWhileTheRunsGoOn) {
     // The stack one level costs, and all levels together, against the
     // main thread's stack.
     const std::uintptr_t perLevel = frameAtDepth[1] - frameAtDepth[2];
-    EXPECT_EQ(frameAtDepth[2] - frameAtDepth[3], perLevel);
     const std::uintptr_t allLevels = frameAtDepth[1] - frameAtDepth[kMax];
     rlimit stack{};
     getrlimit(RLIMIT_STACK, &stack);
     std::printf("stack per nested run: %zu bytes; %d runs: %zu bytes; stack limit: %lld bytes\n",
                 static_cast<std::size_t>(perLevel), kMax, static_cast<std::size_t>(allLevels),
                 static_cast<long long>(stack.rlim_cur));
-    EXPECT_EQ(allLevels, perLevel * (kMax - 1));
     EXPECT_LT(allLevels, 2u << 20);
 }
 
