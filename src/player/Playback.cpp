@@ -12,15 +12,10 @@ namespace {
 constexpr int kRows = 8;
 constexpr int kColumns = 18;
 
-// Counts the runs on the stack and refuses one too many.
+// Counts the runs on the stack.
 class RunLevel {
 public:
-    explicit RunLevel(int& depth) : depth_(depth) {
-        if (depth_ >= kMaxNestedRuns)
-            throw runtime::EInvalidOperation("Zu viele ineinander gestartete Wiedergaben (höchstens " +
-                                             runtime::IntToStr(kMaxNestedRuns) + ").");
-        ++depth_;
-    }
+    explicit RunLevel(int& depth) : depth_(depth) { ++depth_; }
     ~RunLevel() { --depth_; }
     RunLevel(const RunLevel&) = delete;
     RunLevel& operator=(const RunLevel&) = delete;
@@ -39,7 +34,14 @@ std::int32_t TForm1::FrameCount() { return Movie->Get_Frame()->GetCount(); }
 
 std::string TForm1::Row(std::int32_t frame, int row) { return Movie->Get_Frame()->Get_Item(frame)->Get_Row(row); }
 
+void TForm1::RefuseRunBeyondBound() const {
+    if (runDepth_ >= kMaxNestedRuns)
+        throw runtime::EInvalidOperation("Zu viele ineinander gestartete Wiedergaben (höchstens " +
+                                         runtime::IntToStr(kMaxNestedRuns) + ").");
+}
+
 void TForm1::PlayMovie() {
+    RefuseRunBeyondBound();
     RunLevel level(runDepth_);
     for (;;) {
         std::int32_t n = FrameNumber(Edit9);
@@ -89,6 +91,8 @@ void TForm1::Button2Click() {
         Button2->setText("Weiter");
         return;
     }
+    // Refused before anything changes: the halt stays in force.
+    RefuseRunBeyondBound();
     Halted = false;
     Button2->setText("Halt");
     PlayMovie();

@@ -4,6 +4,8 @@
 namespace Unit1 {
 
 void TForm1::Button5Click() {
+    // Refused before anything changes: the runs going on keep their movie.
+    RefuseRunBeyondBound();
     XMLDocument1.SetActive(false);
     XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(0)->Get_Path());
     XMLDocument1.SetActive(true);

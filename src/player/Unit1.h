@@ -88,6 +88,8 @@ private:
     void BuildControls();
     void ConnectEvents();
     void FirstEntryStep();
+    // Throws when kMaxNestedRuns runs are on the stack already.
+    void RefuseRunBeyondBound() const;
     void ColumnStep(std::int32_t frame, int column);
     std::string Row(std::int32_t frame, int row);
     std::int32_t FrameCount();

@@ -99,19 +99,38 @@ TEST_F(NestedRunTest, StartsBeyondTheBoundAreRefusedWhileTheRunsGoOn) {
     std::map<int, std::uintptr_t> frameAtDepth;
     int refusedAtColumn = 0;
     reports.whileShown = [&] { refusedAtColumn = static_cast<int>(seen.size()); };
+    constexpr int kMax = Unit1::kMaxNestedRuns;
+    bool otherStartsLeftNoTrace = false;
     Watch([&](int) {
         const int depth = form->RunDepth();
         if (frameAtDepth.count(depth)) return;
         frameAtDepth[depth] = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (depth == kMax) {
+            // "Play Playlist" and "Weiter" at the bound are refused before
+            // they change anything: no movie loaded, the halt kept.
+            const auto index = Unit1::PlaylistIndex;
+            const auto replays = Unit1::ReplaysLeft;
+            const QString frame = form->Edit9->text();
+            const auto lines = Memo1().size();
+            form->Button5->click();
+            Unit1::Halted = true;
+            form->Button2->setText("Weiter");
+            form->Button2->click();
+            otherStartsLeftNoTrace = Unit1::Halted && form->Button2->text() == "Weiter" &&
+                                     index == Unit1::PlaylistIndex && replays == Unit1::ReplaysLeft &&
+                                     frame == form->Edit9->text() && lines == Memo1().size();
+            Unit1::Halted = false;
+            form->Button2->setText("Halt");
+        }
         ClickInTheWait(form->Button1);
     });
 
     form->Button1->click();
 
-    constexpr int kMax = Unit1::kMaxNestedRuns;
     ASSERT_EQ(static_cast<int>(frameAtDepth.size()), kMax);
-    EXPECT_EQ(reports.Texts(),
-              QStringList{"Zu viele ineinander gestartete Wiedergaben (höchstens " + QString::number(kMax) + ")."});
+    const QString refused = "Zu viele ineinander gestartete Wiedergaben (höchstens " + QString::number(kMax) + ").";
+    EXPECT_EQ(reports.Texts(), QStringList({refused, refused, refused}));
+    EXPECT_TRUE(otherStartsLeftNoTrace);
     EXPECT_EQ(refusedAtColumn, kMax);
     EXPECT_EQ(card.Columns(), kMax * 18);
     EXPECT_EQ(form->RunDepth(), 0);
