@@ -56,10 +56,10 @@ private:
     // absolute expiry times; zero disarms.
     void Set(Clock::duration since) {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        expiry.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
     }
     // A readable descriptor left unread would wake every later wait at once.
     void Drain() {
