@@ -112,12 +112,14 @@ void PumpWait(std::int32_t ms) {
     const Clock::time_point fineDeadline = Clock::now() + std::chrono::milliseconds(ms);
     WaitLevel level;
     level.wake().ArmAt(fineDeadline);
+    const auto due = [&] {
+        return static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;
+    };
     for (;;) {
-        const bool due = static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;
-        QCoreApplication::processEvents(due || applicationEnding ? QEventLoop::AllEvents
-                                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (applicationEnding) return;
-        if (static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline) return;
+        QCoreApplication::processEvents(due() || applicationEnding
+                                            ? QEventLoop::AllEvents
+                                            : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (applicationEnding || due()) return;
     }
 }
 

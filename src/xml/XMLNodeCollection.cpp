@@ -32,11 +32,12 @@ pugi::xml_node TXMLNodeCollection::ItemNode(int index) {
 int TXMLNodeCollection::GetCount() { return static_cast<int>(Items().size()); }
 
 IXMLNodePtr TXMLNodeCollection::GetNode(int index) {
+    // ItemNode has brought the index up to date, so its version is current.
     const pugi::xml_node node = ItemNode(index);
-    if (lastView_ && lastIndex_ == index && lastViewAt_ == Document()->ChildrenVersion(Node())) return lastView_;
+    if (lastView_ && lastIndex_ == index && lastViewAt_ == indexedAt_) return lastView_;
     lastView_ = itemFactory_(Document(), node);
     lastIndex_ = index;
-    lastViewAt_ = Document()->ChildrenVersion(Node());
+    lastViewAt_ = indexedAt_;
     return lastView_;
 }
 
