@@ -12,6 +12,13 @@
 // Target: at most 2 %.
 //
 // ShortWait: PumpWait(1) alone, the floor each of the 36 waits rests on.
+//
+// PlayPlaylistPeriod: "Play Playlist" on a playlist of one movie of
+// BENCH_PLAYLIST_FRAMES frames (30) of 10 ms, with the refresh timer running
+// as in the program, with both display options on and both off, each with the
+// "Matrix" window hidden and shown. Meant for a real X server (xvfb.sh beside
+// this file), where painting costs what it costs on a desktop. Targets: at
+// most 1.10 on, 1.08 off, with or without the matrix window.
 
 #include <time.h>
 
@@ -25,6 +32,9 @@
 #include <memory>
 #include <string>
 
+#include "card/CardOutputs.h"
+#include "card/WatchedCard.h"
+#include "player/MatrixWindow.h"
 #include "player/PumpWait.h"
 #include "player/Unit1.h"
 #include "support/TempFolder.h"
@@ -34,6 +44,7 @@ namespace {
 constexpr int kCallsPerFrame = 18 * 6;
 constexpr double kShortWaitsMs = 36;
 constexpr int kFrameDurationMs = 5;
+constexpr int kPlaylistFrameMs = 10;
 
 // Does nothing, but says when a frame's last column step is done.
 class SilentCard : public card::CardLibrary {
@@ -81,20 +92,27 @@ double Seconds(clockid_t clock) {
 
 // The window as the program shows it, in a working folder of its own, after
 // its first tick.
+// The card calls reach the card through the watch that feeds the "Matrix"
+// window, as in the program.
 struct Player {
     testsupport::TempFolder folder;
     SilentCard card;
+    card::CardOutputs outputs;
+    card::WatchedCard watched{card, outputs};
     CountingReports reports;
     std::unique_ptr<Unit1::TForm1> form;
+    std::unique_ptr<player::MatrixWindow> matrix;
 
     Player() {
         folder.Write("frames.xml", MovieXml(EnvInt("BENCH_PLAYBACK_FRAMES", 50), kFrameDurationMs));
         folder.Write("wait.xml", MovieXml(1, EnvInt("BENCH_FRAME_WAIT_MS", 2000)));
+        folder.Write("round.xml", MovieXml(EnvInt("BENCH_PLAYLIST_FRAMES", 30), kPlaylistFrameMs));
         folder.Write("playlist.xml",
                      "<playlist><header><name>bench</name></header><ani><name>f</name><path>frames.xml</path>"
                      "<replay>0</replay></ani></playlist>");
         folder.Enter();
-        form = std::make_unique<Unit1::TForm1>(card, &reports);
+        form = std::make_unique<Unit1::TForm1>(watched, &reports);
+        matrix = std::make_unique<player::MatrixWindow>(outputs);
         form->Timer1Timer();
         form->show();
     }
@@ -112,10 +130,10 @@ struct Player {
     }
 };
 
-Player* player = nullptr;
+Player* running = nullptr;
 
 void FramePeriod(benchmark::State& state) {
-    Unit1::TForm1& form = *player->form;
+    Unit1::TForm1& form = *running->form;
     const bool shown = state.range(0) != 0;
     form.CheckBox1->setChecked(shown);
     form.CheckBox2->setChecked(shown);
@@ -125,7 +143,7 @@ void FramePeriod(benchmark::State& state) {
     double wallS = 0;
     for (auto _ : state) {
         const double start = Seconds(CLOCK_MONOTONIC);
-        if (!player->Play()) {
+        if (!running->Play()) {
             state.SkipWithError("the run failed");
             break;
         }
@@ -139,24 +157,24 @@ void FramePeriod(benchmark::State& state) {
 BENCHMARK(FramePeriod)->ArgName("display")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CpuDuringFrameWait(benchmark::State& state) {
-    Unit1::TForm1& form = *player->form;
+    Unit1::TForm1& form = *running->form;
     if (state.range(0)) form.Timer1->start();
     else form.Timer1->stop();
     form.XMLDocument1.LoadFile("wait.xml");
     double cpuAtEnd = 0, wallAtEnd = 0, cpuS = 0, wallS = 0;
-    player->card.atFrameEnd = [&] {
+    running->card.atFrameEnd = [&] {
         cpuAtEnd = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         wallAtEnd = Seconds(CLOCK_MONOTONIC);
     };
     for (auto _ : state) {
-        if (!player->Play()) {
+        if (!running->Play()) {
             state.SkipWithError("the run failed");
             break;
         }
         cpuS += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuAtEnd;
         wallS += Seconds(CLOCK_MONOTONIC) - wallAtEnd;
     }
-    player->card.atFrameEnd = nullptr;
+    running->card.atFrameEnd = nullptr;
     form.Timer1->stop();
     if (state.error_occurred()) return;
     state.counters["wait_ms"] = wallS * 1000 / static_cast<double>(state.iterations());
@@ -167,6 +185,49 @@ BENCHMARK(CpuDuringFrameWait)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// round.xml alone makes the playlist from here on.
+void PlayPlaylistPeriod(benchmark::State& state) {
+    Unit1::TForm1& form = *running->form;
+    const bool shown = state.range(0) != 0;
+    form.CheckBox1->setChecked(shown);
+    form.CheckBox2->setChecked(shown);
+    if (state.range(1)) running->matrix->show();
+    else running->matrix->hide();
+    running->folder.Write("playlist.xml",
+                         "<playlist><header><name>bench</name></header><ani><name>r</name><path>round.xml</path>"
+                         "<replay>0</replay></ani></playlist>");
+    form.Timer1Timer();
+    form.Timer1->start();
+    QApplication::processEvents();
+    double wallS = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double start = Seconds(CLOCK_MONOTONIC);
+        form.Button5->click();
+        wallS += Seconds(CLOCK_MONOTONIC) - start;
+        frames += Unit1::Movie->Get_Frame()->GetCount();
+        if (running->reports.count != 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+    }
+    form.Timer1->stop();
+    running->matrix->hide();
+    if (state.error_occurred()) return;
+    const double frameMs = wallS * 1000 / frames;
+    state.counters["frame_ms"] = frameMs;
+    state.counters["ratio_to_36ms"] = (frameMs - kPlaylistFrameMs) / kShortWaitsMs;
+}
+BENCHMARK(PlayPlaylistPeriod)
+    ->ArgNames({"display", "matrix"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -183,9 +244,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Player shown;
-    player = &shown;
+    running = &shown;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    player = nullptr;
+    running = nullptr;
     return shown.reports.count == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "card/K8055dLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,19 @@ void K8055dLibrary::WriteAllDigital(int word) {
 void K8055dLibrary::OutputAnalogChannel(int channel, int level) {
     BindOnce();
     outputAnalogChannel_(channel, level);
+}
+
+std::string K8055dLibrary::LoadedPath() const {
+    link_map* loaded = nullptr;
+    if (library_ == nullptr || dlinfo(library_, RTLD_DI_LINKMAP, &loaded) != 0 || loaded == nullptr) return {};
+    return loaded->l_name;
+}
+
+std::string DescribeLibrary(const K8055dLibrary& library) {
+    if (!library.LookedUp()) return std::string(kCardLibraryName) + " is looked up at the first card call";
+    const std::string path = library.LoadedPath();
+    if (path.empty()) return std::string("Stand-in: no usable ") + kCardLibraryName + ", nothing reaches a card";
+    return path;
 }
 
 void K8055dLibrary::BindOnce() {

@@ -2,6 +2,8 @@
 // The card library libk8055d.so, bound at run time so the player starts, and
 // plays, without it.
 
+#include <string>
+
 #include "card/CardLibrary.h"
 
 namespace card {
@@ -22,6 +24,11 @@ public:
     void WriteAllDigital(int word) override;
     void OutputAnalogChannel(int channel, int level) override;
 
+    // Whether the first call has looked the library up.
+    bool LookedUp() const { return bound_; }
+    // The file the library was loaded from; empty before the lookup and while the stand-in answers.
+    std::string LoadedPath() const;
+
 private:
     void BindOnce();
 
@@ -31,5 +38,8 @@ private:
     void (*writeAllDigital_)(int) = nullptr;
     void (*outputAnalogChannel_)(int, int) = nullptr;
 };
+
+// One line for the user: the loaded file, the stand-in, or that the lookup is still to come.
+std::string DescribeLibrary(const K8055dLibrary& library);
 
 }  // namespace card

@@ -26,6 +26,13 @@ private:
     QWidget* parent_;
 };
 
+// Shows nothing: for unattended play, where no one is there to click a box
+// away. FailureReporter has written every failure to standard error already.
+class StandardErrorOnlySink : public ErrorReportSink {
+public:
+    void Show(const QString&, const QString&) override {}
+};
+
 // Shows one report at a time: the refresh tick goes on firing under an open
 // box, and its failures must not pile up one box inside the other. Every
 // failure is written to standard error with its kind, shown or not.

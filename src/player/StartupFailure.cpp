@@ -10,12 +10,13 @@
 
 namespace Unit1 {
 
-int ReportStartupFailure(const std::exception& failure) {
+int ReportStartupFailure(const std::exception& failure, bool showBox) {
     const auto* known = dynamic_cast<const runtime::Exception*>(&failure);
     const std::string kind = known ? known->Kind() : "Exception";
     const void* address = known ? known->Address() : nullptr;
     const std::string text = runtime::StartupFailureText(kind, ProgramFileName(), address, failure.what());
     std::fprintf(stderr, "%s", text.c_str());
+    if (!showBox) return 1;
     QMessageBox box(QMessageBox::Critical, runtime::kStartupFailureTitle, QString::fromStdString(text),
                     QMessageBox::Ok);
     box.exec();

@@ -6,7 +6,8 @@
 namespace Unit1 {
 
 // Shows the "Anwendungsfehler" box for the failure (and writes it to
-// standard error); returns the program's exit code, 1.
-int ReportStartupFailure(const std::exception& failure);
+// standard error); returns the program's exit code, 1. Without `showBox`
+// (unattended play) standard error is all.
+int ReportStartupFailure(const std::exception& failure, bool showBox = true);
 
 }  // namespace Unit1

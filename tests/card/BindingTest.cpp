@@ -98,6 +98,18 @@ TEST(K8055dLibrary, PassesCallsAndAnswersThrough) {
     EXPECT_EQ(LoadedFakeTranscript(), "OpenDevice(3);OpenDevice(-7);WriteAllDigital(279);OutputAnalogChannel(1,0);");
 }
 
+// What the library says about itself: nothing loaded before the first call, then the file it loaded.
+TEST(K8055dLibrary, NamesTheFileItLoaded) {
+    K8055dLibrary card;
+    EXPECT_FALSE(card.LookedUp());
+    EXPECT_EQ(card.LoadedPath(), "");
+    EXPECT_EQ(DescribeLibrary(card), "libk8055d.so is looked up at the first card call");
+    card.WriteAllDigital(0);
+    EXPECT_TRUE(card.LookedUp());
+    EXPECT_EQ(fs::path(card.LoadedPath()), kBesideLibrary);
+    EXPECT_EQ(fs::path(DescribeLibrary(card)), kBesideLibrary);
+}
+
 // The program's folder comes before LD_LIBRARY_PATH: a broken library there is not reached.
 TEST(K8055dLibrary, PrefersTheProgramFolderToLdLibraryPath) {
     const ScopedEnvironment path("LD_LIBRARY_PATH", kLackingFolderPrefix + "OpenDevice");

@@ -95,8 +95,9 @@ start_display() {
     note "Xvfb on $DISPLAY"
 }
 
+# start_program [ARGUMENT...]
 start_program() {
-    (cd "$WORK" && exec "$BIN/Project1") >"$ART/program.log" 2>&1 &
+    (cd "$WORK" && exec "$BIN/Project1" "$@") >"$ART/program.log" 2>&1 &
     APP_PID=$!
     note "Project1 started (pid $APP_PID)"
 }
@@ -152,6 +153,38 @@ wait_for_form() {
     WIN_W=$(awk '/Width:/ {print $2}' <<<"$info")
     WIN_H=$(awk '/Height:/ {print $2}' <<<"$info")
     note "Form1 is window $WIN at $WIN_X,$WIN_Y size ${WIN_W}x$WIN_H"
+}
+
+# wait_for_matrix: the "Matrix" window's client area, like wait_for_form.
+wait_for_matrix() {
+    wait_for_window Matrix
+    MATRIX=$FOUND
+    local info
+    info=$(xwininfo -id "$MATRIX")
+    MATRIX_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    MATRIX_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    MATRIX_W=$(awk '/Width:/ {print $2}' <<<"$info")
+    MATRIX_H=$(awk '/Height:/ {print $2}' <<<"$info")
+    note "Matrix is window $MATRIX at $MATRIX_X,$MATRIX_Y size ${MATRIX_W}x$MATRIX_H"
+}
+
+# matrix_seen: MATRIX_ROWS becomes the five rows of LEDs in the latest shot,
+# "1" for lit, "0" for dark, "?" for neither. The LEDs sit in a drawing of
+# 20 x 10 cells, as large as fits and centred in the window, one cell of
+# margin, the LED at row r, column c in the middle of cell (1 + c, 1 + r).
+matrix_seen() {
+    local format
+    format=$(awk -v x="$MATRIX_X" -v y="$MATRIX_Y" -v w="$MATRIX_W" -v h="$MATRIX_H" 'BEGIN {
+        cell = w / 20 < h / 10 ? w / 20 : h / 10
+        ox = x + (w - 20 * cell) / 2; oy = y + (h - 10 * cell) / 2
+        for (r = 0; r < 5; r++) {
+            for (c = 0; c < 18; c++)
+                printf "%%[fx:p{%d,%d}.r>0.8?1:(p{%d,%d}.r<0.4?0:2)]", ox + (1.5 + c) * cell, oy + (1.5 + r) * cell,
+                    ox + (1.5 + c) * cell, oy + (1.5 + r) * cell
+            printf " "
+        }
+    }')
+    read -r -a MATRIX_ROWS <<<"$(convert "$SHOT" -format "$format" info: | tr 2 '?')"
 }
 
 # click X Y: a left click at a point of Form1's client area.

@@ -238,6 +238,67 @@ scenario_close_then_failure() {
     expect_exit 0
 }
 
+# The "Matrix" window, opened from the command line, shows the frame the card
+# received: after a halt it keeps frame 1's rows 0 to 4, lit exactly where
+# they hold a "1".
+scenario_matrix_view() {
+    write_movie m.xml 5:1 2500:2 5:3
+    write_playlist m.xml:0
+    start_program --matrix
+    wait_for_form
+    wait_for_matrix
+    click_play_playlist
+    expect_frames m.xml 0 1
+    wait_for_trace "$(expected_lines)"
+    click_halt
+    # The matrix window paints at the screen's rate; give it a few refreshes.
+    sleep 0.5
+    shot matrix-halted
+    rows_for 2
+    matrix_seen
+    [[ "${MATRIX_ROWS[*]}" == "${ROWS[*]:0:5}" ]] ||
+        fail "the matrix shows
+${MATRIX_ROWS[*]}
+where frame 1 has rows
+${ROWS[*]:0:5}
+(see $SHOT)"
+    # The halted run ends after frame 1's wait; closing the matrix window ends nothing.
+    close_request "$MATRIX"
+    poll 30 "the matrix window closed" window_gone Matrix
+    [[ -n $(visible_window Form1) ]] || fail "closing the matrix window closed Form1"
+    sleep 3
+    program_running || fail "closing the matrix window ended the program"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
+# --play under the offscreen platform: nobody clicks, the playlist plays round
+# and round, a failing entry is reported on standard error and the next round
+# follows, and an edit to the playlist is picked up.
+scenario_play_unattended() {
+    write_movie a.xml 5:1 5:2
+    write_movie bad.xml 5:3:2:4:x
+    write_movie c.xml 5:4
+    write_playlist a.xml:1 bad.xml:0
+    local round
+    for round in 1 2 3; do
+        expect_plays a.xml 2
+        expect_frames bad.xml 0
+    done
+    (($(expected_lines) == 3 * (4 * 108 + 3 * 6))) || fail "fixture: bad.xml should stop after 3 columns"
+    start_program --play -platform offscreen
+    wait_for_trace "$(expected_lines)"
+    check_trace
+    (($(grep -cF "'x' ist kein gültiger Integerwert" "$ART/program.log") >= 3)) ||
+        fail "the failures of three rounds are not all on standard error (see $ART/program.log)"
+    write_playlist c.xml:0
+    poll 60 "a round of the edited playlist" c_round_seen
+    program_running || fail "the program ended (see $ART/program.log)"
+}
+
+c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }
+
 declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"
 setup
 note "scenario $SCENARIO, artifacts in $ART"

@@ -1,0 +1,43 @@
+#pragma once
+// The program's command line: [FOLDER | PLAYLIST-FILE], --matrix, --play,
+// --choose-folder, --help, --version. Qt's own options (-platform, ...) are
+// taken off by QApplication before this sees the arguments.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace player {
+
+struct CommandLine {
+    enum class Outcome {
+        Start,        // go on and start the window
+        ShowHelp,     // print `text` to standard output, exit 0
+        ShowVersion,  // print `text` to standard output, exit 0
+        Refuse,       // print `text`, one line, to standard error, exit 2
+    };
+    Outcome outcome = Outcome::Start;
+    QString text;
+    // The folder to start in, absolute; nullopt keeps the working folder.
+    std::optional<QString> folder;
+    bool matrix = false;        // open the "Matrix" window with the main window
+    bool play = false;          // play the playlist round and round, reports to standard error only
+    bool chooseFolder = false;  // ask for a folder when the start folder holds no playlist.xml
+};
+
+inline constexpr int kExitRefused = 2;
+
+// Reads `arguments` (the program's name first). A FOLDER is the start folder;
+// a PLAYLIST-FILE starts in its folder, where playlist.xml is still what is
+// read. A path that does not exist, or a folder that cannot be read or
+// entered, is refused.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Whether `folder` holds a playlist.xml for the program to read.
+bool HoldsPlaylist(const QString& folder);
+
+// The refusal of a start folder that does not exist or cannot be read; nullopt when it is usable.
+std::optional<QString> FolderProblem(const QString& folder);
+
+}  // namespace player

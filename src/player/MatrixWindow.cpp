@@ -1,0 +1,146 @@
+#include "MatrixWindow.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace player {
+namespace {
+
+// The drawing, in LED cells: a margin of one cell around 5 x 18 LEDs, the
+// outputs' row and two status lines below.
+constexpr double kCanvasWidth = card::kMatrixColumns + 2;
+constexpr double kCanvasHeight = card::kMatrixRows + 5;
+constexpr double kOutputsTop = card::kMatrixRows + 1.5;
+constexpr double kStatusTop = kOutputsTop + 1.3;
+
+const QColor kBackground(16, 16, 18);
+const QColor kLedLit(255, 64, 40);
+const QColor kLedDark(58, 24, 20);
+const QColor kLampLit(255, 208, 48);
+const QColor kLampDark(58, 50, 24);
+const QColor kLevelTrack(44, 44, 48);
+const QColor kText(200, 200, 200);
+
+int ScreenFrameMs(const QWidget& widget) {
+    const QScreen* screen = widget.screen();
+    const double hz = screen ? screen->refreshRate() : 0;
+    return hz >= 1 ? std::clamp(static_cast<int>(1000 / hz), 1, 100) : 16;
+}
+
+QString OpenText(const std::optional<card::OpenDeviceCall>& open) {
+    if (!open) return QStringLiteral("OpenDevice: not called yet");
+    const QString call = QStringLiteral("OpenDevice(%1) answered %2").arg(open->address).arg(open->answer);
+    if (open->answer == -1) return call + QStringLiteral(": no card at that address");
+    if (open->answer >= 0 && open->answer <= 3) return call + QStringLiteral(": card %1 open").arg(open->answer);
+    return call;
+}
+
+}  // namespace
+
+MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
+    : QWidget(parent, Qt::Window), outputs_(outputs) {
+    setObjectName("Matrix");
+    setWindowTitle("Matrix");
+    // Never the window whose closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 100);
+    resize(760, 380);
+    refresh_.setTimerType(Qt::PreciseTimer);
+    connect(&refresh_, &QTimer::timeout, this, &MatrixWindow::RepaintWhenChanged);
+}
+
+void MatrixWindow::Toggle() {
+    if (isVisible()) {
+        close();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MatrixWindow::showEvent(QShowEvent*) {
+    refresh_.start(ScreenFrameMs(*this));
+}
+
+void MatrixWindow::hideEvent(QHideEvent*) { refresh_.stop(); }
+
+void MatrixWindow::RepaintWhenChanged() {
+    if (outputs_.Changes() != painted_) update();
+}
+
+double MatrixWindow::Cell() const { return std::min(width() / kCanvasWidth, height() / kCanvasHeight); }
+
+QPointF MatrixWindow::Origin() const {
+    const double cell = Cell();
+    return {(width() - kCanvasWidth * cell) / 2, (height() - kCanvasHeight * cell) / 2};
+}
+
+QRectF MatrixWindow::Units(double left, double top, double width, double height) const {
+    const double cell = Cell();
+    return QRectF(Origin() + QPointF(left * cell, top * cell), QSizeF(width * cell, height * cell));
+}
+
+QRectF MatrixWindow::LedRect(int row, int column) const { return Units(1.1 + column, 1.1 + row, 0.8, 0.8); }
+
+void MatrixWindow::paintEvent(QPaintEvent*) {
+    painted_ = outputs_.Changes();
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int r = 0; r < card::kMatrixRows; ++r)
+        for (int c = 0; c < card::kMatrixColumns; ++c) {
+            painter.setBrush(outputs_.Lit(r, c) ? kLedLit : kLedDark);
+            painter.drawEllipse(LedRect(r, c));
+        }
+    PaintOutputs(painter);
+    PaintStatus(painter);
+}
+
+// Eight lamps for the digital outputs, then a bar per analog output.
+void MatrixWindow::PaintOutputs(QPainter& painter) const {
+    for (int o = 1; o <= card::kDigitalOutputs; ++o) {
+        painter.setBrush(outputs_.DigitalOutput(o) ? kLampLit : kLampDark);
+        painter.drawEllipse(Units(0.25 + o, kOutputsTop + 0.05, 0.5, 0.5));
+    }
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(Cell() * 0.38)));
+    painter.setFont(font);
+    for (int channel = 1; channel <= 2; ++channel) {
+        const double top = kOutputsTop + (channel - 1) * 0.5;
+        painter.setPen(kText);
+        painter.drawText(Units(10, top, 1.2, 0.45), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A%1").arg(channel));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLevelTrack);
+        const QRectF track = Units(11.2, top + 0.1, 7.8, 0.25);
+        painter.drawRect(track);
+        const int level = std::clamp(outputs_.AnalogLevel(channel), 0, 255);
+        painter.setBrush(kLampLit);
+        painter.drawRect(QRectF(track.topLeft(), QSizeF(track.width() * level / 255, track.height())));
+    }
+}
+
+// Which library answers, and the latest OpenDevice.
+void MatrixWindow::PaintStatus(QPainter& painter) const {
+    painter.setPen(kText);
+    const QRectF library = Units(1, kStatusTop, kCanvasWidth - 2, 0.5);
+    const QRectF open = Units(1, kStatusTop + 0.5, kCanvasWidth - 2, 0.5);
+    const QString libraryText = painter.fontMetrics().elidedText(QString::fromStdString(outputs_.Library()),
+                                                                 Qt::ElideMiddle, static_cast<int>(library.width()));
+    painter.drawText(library, Qt::AlignLeft | Qt::AlignVCenter, libraryText);
+    painter.drawText(open, Qt::AlignLeft | Qt::AlignVCenter, OpenText(outputs_.LatestOpen()));
+}
+
+void AttachMatrixKey(QWidget& mainWindow, MatrixWindow& matrix) {
+    for (QWidget* window : {&mainWindow, static_cast<QWidget*>(&matrix)}) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
+        QObject::connect(key, &QShortcut::activated, &matrix, &MatrixWindow::Toggle);
+    }
+}
+
+}  // namespace player
