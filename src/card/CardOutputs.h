@@ -19,6 +19,7 @@ inline constexpr int kStrobeThreshold = 128;  // analog 1 from below this to at 
 struct OpenDeviceCall {
     int address;
     int answer;
+    bool operator==(const OpenDeviceCall&) const = default;
 };
 
 class CardOutputs {

@@ -1,5 +1,6 @@
 #include "MatrixWindow.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -64,13 +65,54 @@ void MatrixWindow::Toggle() {
 }
 
 void MatrixWindow::showEvent(QShowEvent*) {
+    shown_.reset();
     refresh_.start(ScreenFrameMs(*this));
 }
 
 void MatrixWindow::hideEvent(QHideEvent*) { refresh_.stop(); }
 
+MatrixWindow::Shown MatrixWindow::Now() const {
+    Shown now;
+    for (int r = 0; r < card::kMatrixRows; ++r)
+        for (int c = 0; c < card::kMatrixColumns; ++c)
+            now.lit[static_cast<std::size_t>(r * card::kMatrixColumns + c)] = outputs_.Lit(r, c);
+    for (int o = 1; o <= card::kDigitalOutputs; ++o) now.lamps[static_cast<std::size_t>(o - 1)] = outputs_.DigitalOutput(o);
+    now.levels = {outputs_.AnalogLevel(1), outputs_.AnalogLevel(2)};
+    now.library = outputs_.Library();
+    now.open = outputs_.LatestOpen();
+    return now;
+}
+
+// Playback changes the LEDs and the outputs' row many times per refresh;
+// repainting only those parts keeps what reaches the screen small.
 void MatrixWindow::RepaintWhenChanged() {
-    if (outputs_.Changes() != painted_) update();
+    if (outputs_.Changes() == changesSeen_ && shown_) return;
+    changesSeen_ = outputs_.Changes();
+    const Shown now = Now();
+    if (!shown_) {
+        update();
+    } else {
+        if (now.lit != shown_->lit) update(Units(1, 1, card::kMatrixColumns, card::kMatrixRows).toAlignedRect());
+        if (now.lamps != shown_->lamps || now.levels != shown_->levels)
+            update(Units(1, kOutputsTop, kCanvasWidth - 2, 1).toAlignedRect());
+        if (now.library != shown_->library || now.open != shown_->open)
+            update(Units(1, kStatusTop, kCanvasWidth - 2, 1).toAlignedRect());
+    }
+    shown_ = now;
+}
+
+const QPixmap& MatrixWindow::Led(bool lit) {
+    QPixmap& led = leds_[lit ? 1 : 0];
+    const QSize size = LedRect(0, 0).size().toSize();
+    if (led.size() == size) return led;
+    led = QPixmap(size);
+    led.fill(kBackground);
+    QPainter painter(&led);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(lit ? kLedLit : kLedDark);
+    painter.drawEllipse(QRectF(QPointF(0, 0), QSizeF(size)));
+    return led;
 }
 
 double MatrixWindow::Cell() const { return std::min(width() / kCanvasWidth, height() / kCanvasHeight); }
@@ -87,17 +129,14 @@ QRectF MatrixWindow::Units(double left, double top, double width, double height)
 
 QRectF MatrixWindow::LedRect(int row, int column) const { return Units(1.1 + column, 1.1 + row, 0.8, 0.8); }
 
-void MatrixWindow::paintEvent(QPaintEvent*) {
-    painted_ = outputs_.Changes();
+void MatrixWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    painter.fillRect(event->rect(), kBackground);
+    for (int r = 0; r < card::kMatrixRows; ++r)
+        for (int c = 0; c < card::kMatrixColumns; ++c)
+            painter.drawPixmap(LedRect(r, c).topLeft().toPoint(), Led(outputs_.Lit(r, c)));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (int r = 0; r < card::kMatrixRows; ++r)
-        for (int c = 0; c < card::kMatrixColumns; ++c) {
-            painter.setBrush(outputs_.Lit(r, c) ? kLedLit : kLedDark);
-            painter.drawEllipse(LedRect(r, c));
-        }
     PaintOutputs(painter);
     PaintStatus(painter);
 }

@@ -3,10 +3,13 @@
 // LEDs. It only reads a card::CardOutputs, which the card calls keep up to
 // date, and repaints at most once per screen refresh, never once per call.
 
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
+#include <array>
+#include <optional>
+#include <string>
 
 #include "card/CardOutputs.h"
 
@@ -40,9 +43,23 @@ private:
     void PaintStatus(QPainter& painter) const;
     void RepaintWhenChanged();
 
+    // What the window shows, to repaint only the parts that changed.
+    struct Shown {
+        std::array<bool, card::kMatrixRows * card::kMatrixColumns> lit{};
+        std::array<bool, card::kDigitalOutputs> lamps{};
+        std::array<int, 2> levels{};
+        std::string library;
+        std::optional<card::OpenDeviceCall> open;
+    };
+    Shown Now() const;
+    // One LED, lit or dark, drawn once per size of the window.
+    const QPixmap& Led(bool lit);
+
     const card::CardOutputs& outputs_;
     QTimer refresh_;
-    std::uint64_t painted_ = ~std::uint64_t{0};
+    std::uint64_t changesSeen_ = 0;
+    std::optional<Shown> shown_;
+    std::array<QPixmap, 2> leds_;
 };
 
 // F2 in `mainWindow` (and in the matrix window itself) shows or hides `matrix`.

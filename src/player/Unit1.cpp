@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "PaintPacer.h"
 #include "PumpWait.h"
 #include "card/CardOperations.h"
 #include "runtime/Exceptions.h"
@@ -28,6 +29,8 @@ TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
     SetApplicationEnding(false);
 
     BuildControls();
+    // Playback changes controls hundreds of times a second; the screen shows them at its own rate.
+    new player::PaintPacer(*this);
     ConnectEvents();
     // The timer counts from here, as soon as its handler is attached.
     Timer1->start();

@@ -95,14 +95,14 @@ TEST_F(MatrixWindowTest, PaintsAtTheScreenRateNotPerCall) {
     int calls = 0;
     while (clock.elapsed() < 200) {
         card.WriteAllDigital(calls % 32);
-        card.OutputAnalogChannel(1, calls % 2 ? 0 : 255);
+        card.OutputAnalogChannel(1, (calls / 2) % 2 ? 0 : 255);
         calls += 2;
         QCoreApplication::processEvents();
     }
     const qint64 ms = clock.elapsed();
     EXPECT_GT(calls, 1000);
     EXPECT_LE(counter.paints, ms / 10 + 2) << calls << " calls in " << ms << " ms";
-    card.WriteAllDigital(0);
+    card::StrobeLow(card);
     SendRows(card, std::vector<std::string>(5, std::string(18, '1')));
     QTest::qWait(100);
     EXPECT_EQ(LitInGrab(), std::vector<std::string>(5, std::string(18, '1')));
