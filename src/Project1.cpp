@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
         return Unit1::ReportStartupFailure(failure, !line.play);
     }
     player::MatrixWindow matrix(outputs);
-    player::AttachMatrixKey(*Form1, matrix);
+    player::AttachToMainWindow(*Form1, matrix);
     Form1->show();
     if (line.matrix) matrix.show();
     std::unique_ptr<player::UnattendedPlay> unattended;

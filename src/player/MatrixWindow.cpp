@@ -49,7 +49,7 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 100);
-    resize(760, 380);
+    resize(560, 280);
     refresh_.setTimerType(Qt::PreciseTimer);
     connect(&refresh_, &QTimer::timeout, this, &MatrixWindow::RepaintWhenChanged);
 }
@@ -175,7 +175,15 @@ void MatrixWindow::PaintStatus(QPainter& painter) const {
     painter.drawText(open, Qt::AlignLeft | Qt::AlignVCenter, OpenText(outputs_.LatestOpen()));
 }
 
-void AttachMatrixKey(QWidget& mainWindow, MatrixWindow& matrix) {
+void AttachToMainWindow(QWidget& mainWindow, MatrixWindow& matrix) {
+    constexpr int kGap = 8;
+    const QRect main = mainWindow.frameGeometry();
+    const QScreen* screen = mainWindow.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect right(QPoint(main.right() + 1 + kGap, main.top()), matrix.size());
+    const QRect below(QPoint(main.left(), main.bottom() + 1 + kGap), matrix.size());
+    if (room.contains(right)) matrix.move(right.topLeft());
+    else if (room.contains(below)) matrix.move(below.topLeft());
     for (QWidget* window : {&mainWindow, static_cast<QWidget*>(&matrix)}) {
         auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
         QObject::connect(key, &QShortcut::activated, &matrix, &MatrixWindow::Toggle);

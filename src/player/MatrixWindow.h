@@ -62,7 +62,8 @@ private:
     std::array<QPixmap, 2> leds_;
 };
 
-// F2 in `mainWindow` (and in the matrix window itself) shows or hides `matrix`.
-void AttachMatrixKey(QWidget& mainWindow, MatrixWindow& matrix);
+// Places `matrix` beside `mainWindow` (right of it, else below it, where the
+// screen has room), and makes F2 in either window show or hide `matrix`.
+void AttachToMainWindow(QWidget& mainWindow, MatrixWindow& matrix);
 
 }  // namespace player

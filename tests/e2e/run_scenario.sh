@@ -247,6 +247,7 @@ scenario_matrix_view() {
     start_program --matrix
     wait_for_form
     wait_for_matrix
+    ((MATRIX_X >= WIN_X + WIN_W || MATRIX_Y >= WIN_Y + WIN_H)) || fail "the matrix window covers part of Form1"
     click_play_playlist
     expect_frames m.xml 0 1
     wait_for_trace "$(expected_lines)"

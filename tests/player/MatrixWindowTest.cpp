@@ -117,7 +117,7 @@ TEST_F(MatrixKeyTest, F2TogglesAndClosingEndsNothing) {
     Start();
     card::CardOutputs outputs;
     player::MatrixWindow matrix(outputs);
-    player::AttachMatrixKey(*form, matrix);
+    player::AttachToMainWindow(*form, matrix);
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
