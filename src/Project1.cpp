@@ -16,7 +16,22 @@
 #include "player/UnattendedPlay.h"
 #include "player/Unit1.h"
 
+namespace {
+
+// Help and version are text only: they answer without a display as well.
+void NoDisplayNeededForText(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (!player::AsksForTextOnly(arguments)) return;
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (qEnvironmentVariableIsSet(variable)) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    NoDisplayNeededForText(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
     const player::CommandLine line = player::ParseCommandLine(QApplication::arguments());

@@ -25,6 +25,14 @@ std::optional<QString> FolderProblem(const QString& folder) {
     return std::nullopt;
 }
 
+bool AsksForTextOnly(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == "--") return false;
+        if (argument == "-h" || argument == "--help" || argument == "-v" || argument == "--version") return true;
+    }
+    return false;
+}
+
 bool HoldsPlaylist(const QString& folder) { return QFileInfo(QDir(folder).filePath("playlist.xml")).isFile(); }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -32,7 +40,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(
         "Plays LED-matrix animations from playlist.xml in the working folder, or in FOLDER,\n"
         "or in the folder of PLAYLIST-FILE, to the card and in its window.");
-    parser.addPositionalArgument("FOLDER|PLAYLIST-FILE", "Start in this folder, or in this file's folder.",
+    parser.addPositionalArgument("folder", "The folder to start in, or a file in it; playlist.xml there is read.",
                                  "[FOLDER | PLAYLIST-FILE]");
     const QCommandLineOption matrix("matrix", "Open the \"Matrix\" window, which shows what the card receives (F2).");
     const QCommandLineOption play(
@@ -41,9 +49,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         "each of its runs ends. Reports go to standard error only.");
     const QCommandLineOption choose("choose-folder",
                                     "When the start folder holds no playlist.xml, ask for the folder to use.");
-    parser.addOptions({matrix, play, choose});
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    // Qt's own help option would also offer --help-all, which only process() answers.
+    const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
+    const QCommandLineOption version(QStringList{"v", "version"}, "Show the version.");
+    parser.addOptions({matrix, play, choose, help, version});
 
     if (!parser.parse(arguments)) return Refused(parser.errorText());
     if (parser.isSet(help)) {

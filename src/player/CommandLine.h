@@ -34,6 +34,10 @@ inline constexpr int kExitRefused = 2;
 // entered, is refused.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
+// Whether the raw command line (Qt's options still in it) asks for help or
+// the version, which need no display.
+bool AsksForTextOnly(const QStringList& arguments);
+
 // Whether `folder` holds a playlist.xml for the program to read.
 bool HoldsPlaylist(const QString& folder);
 

@@ -78,6 +78,26 @@ TEST(CommandLine, ReadsFolderFileAndOptions) {
     }
 }
 
+// Help and version are asked for before Qt has taken its own options off.
+TEST(CommandLine, TellsWhenOnlyTextIsAskedFor) {
+    const struct {
+        QStringList arguments;
+        bool textOnly;
+    } rows[] = {
+        {{}, false},
+        {{"--version"}, true},
+        {{"-platform", "offscreen", "-h"}, true},
+        {{"shows", "--help"}, true},
+        {{"--play", "--matrix", "shows"}, false},
+        {{"--", "--help"}, false},
+        {{"--helpful"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        EXPECT_EQ(player::AsksForTextOnly(QStringList{"Project1"} + row.arguments), row.textOnly);
+    }
+}
+
 // A folder the program may not read or enter is refused before any window.
 TEST(CommandLine, RefusesAFolderItCannotRead) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
