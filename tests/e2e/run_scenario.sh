@@ -298,6 +298,32 @@ scenario_play_unattended() {
     program_running || fail "the program ended (see $ART/program.log)"
 }
 
+# The command line: refusals and the version before any window, a playlist
+# file named from another folder, and an unattended start without a playlist.
+scenario_command_line() {
+    local out err code
+    code=0
+    "$BIN/Project1" -platform offscreen "$ART/nowhere" >"$ART/out.txt" 2>"$ART/err.txt" || code=$?
+    ((code == 2)) || fail "a missing folder ended with $code, expected 2"
+    [[ ! -s $ART/out.txt && "$(grep -v '^QStandardPaths' "$ART/err.txt")" == "Project1: '$ART/nowhere' does not exist" ]] ||
+        fail "a missing folder said: $(cat "$ART/out.txt" "$ART/err.txt")"
+    out=$("$BIN/Project1" --version)
+    [[ $out =~ ^Project1\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $out"
+
+    start_program --play -platform offscreen
+    expect_exit 1
+    grep -q '^Exception .* in Modul Project1 bei ' "$ART/program.log" ||
+        fail "no start-up failure text on standard error (see $ART/program.log)"
+
+    write_movie m.xml 5:1
+    write_playlist m.xml:0
+    (cd / && exec "$BIN/Project1" --play -platform offscreen "$WORK/playlist.xml") >"$ART/program.log" 2>&1 &
+    APP_PID=$!
+    expect_plays m.xml 2
+    wait_for_trace "$(expected_lines)"
+    check_trace
+}
+
 c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }
 
 declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"
