@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "PaintPacer.h"
+
 namespace player {
 namespace {
 
@@ -24,12 +26,6 @@ const QColor kLampLit(255, 208, 48);
 const QColor kLampDark(58, 50, 24);
 const QColor kLevelTrack(44, 44, 48);
 const QColor kText(200, 200, 200);
-
-int ScreenFrameMs(const QWidget& widget) {
-    const QScreen* screen = widget.screen();
-    const double hz = screen ? screen->refreshRate() : 0;
-    return hz >= 1 ? std::clamp(static_cast<int>(1000 / hz), 1, 100) : 16;
-}
 
 QString OpenText(const std::optional<card::OpenDeviceCall>& open) {
     if (!open) return QStringLiteral("OpenDevice: not called yet");

@@ -8,15 +8,11 @@
 #include <algorithm>
 
 namespace player {
-namespace {
-
-qint64 ScreenFrameMs(const QWidget& window) {
-    const QScreen* screen = window.screen();
+int ScreenFrameMs(const QWidget& widget) {
+    const QScreen* screen = widget.screen();
     const double hz = screen ? screen->refreshRate() : 0;
-    return hz >= 1 ? std::clamp<qint64>(static_cast<qint64>(1000 / hz), 1, 100) : 16;
+    return hz >= 1 ? std::clamp(static_cast<int>(1000 / hz), 1, 100) : 16;
 }
-
-}  // namespace
 
 PaintPacer::PaintPacer(QWidget& window) : QObject(&window), window_(window) {
     deferred_.setSingleShot(true);
@@ -30,7 +26,7 @@ PaintPacer::PaintPacer(QWidget& window) : QObject(&window), window_(window) {
 // once a refresh interval has passed, and nothing marked meanwhile is lost.
 bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_ || event->type() != QEvent::UpdateRequest) return false;
-    const qint64 frameMs = ScreenFrameMs(window_);
+    const int frameMs = ScreenFrameMs(window_);
     if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frameMs) {
         deferred_.stop();
         sincePaint_.start();

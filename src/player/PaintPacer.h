@@ -13,6 +13,9 @@ class QWidget;
 
 namespace player {
 
+// The refresh interval of the screen `widget` is on, in whole milliseconds (16 when unknown).
+int ScreenFrameMs(const QWidget& widget);
+
 class PaintPacer : public QObject {
     Q_OBJECT
 

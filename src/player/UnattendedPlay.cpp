@@ -14,7 +14,6 @@ UnattendedPlay::UnattendedPlay(Unit1::TForm1& form) : form_(form) {
 void UnattendedPlay::Press() {
     // A closed window ends the program once its runs are over; nothing more to press.
     if (!form_.isVisible() || Unit1::ApplicationEnding()) return;
-    ++presses_;
     // The click runs the whole run, with its report of a failure, before it returns.
     form_.Button5->click();
     if (form_.isVisible() && !Unit1::ApplicationEnding()) next_.start(form_.Timer1->interval());

@@ -18,15 +18,11 @@ public:
     // The first press comes once the event loop runs. `form` must outlive this object.
     explicit UnattendedPlay(Unit1::TForm1& form);
 
-    // Presses started so far.
-    int Presses() const { return presses_; }
-
 private:
     void Press();
 
     Unit1::TForm1& form_;
     QTimer next_;
-    int presses_ = 0;
 };
 
 }  // namespace player
