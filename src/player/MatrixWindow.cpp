@@ -13,7 +13,7 @@ namespace player {
 namespace {
 
 // The drawing, in LED cells: a margin of one cell around 5 x 18 LEDs, the
-// outputs' row and two status lines below.
+// outputs' row and a status line below.
 constexpr double kCanvasWidth = card::kMatrixColumns + 2;
 constexpr double kCanvasHeight = card::kMatrixRows + 5;
 constexpr double kOutputsTop = card::kMatrixRows + 1.5;
@@ -28,10 +28,10 @@ const QColor kLevelTrack(44, 44, 48);
 const QColor kText(200, 200, 200);
 
 QString OpenText(const std::optional<card::OpenDeviceCall>& open) {
-    if (!open) return QStringLiteral("OpenDevice: not called yet");
-    const QString call = QStringLiteral("OpenDevice(%1) answered %2").arg(open->address).arg(open->answer);
-    if (open->answer == -1) return call + QStringLiteral(": no card at that address");
-    if (open->answer >= 0 && open->answer <= 3) return call + QStringLiteral(": card %1 open").arg(open->answer);
+    if (!open) return QStringLiteral("no OpenDevice yet");
+    const QString call = QStringLiteral("OpenDevice(%1): %2").arg(open->address).arg(open->answer);
+    if (open->answer == -1) return call + QStringLiteral(", no card there");
+    if (open->answer >= 0 && open->answer <= 3) return call + QStringLiteral(", card open");
     return call;
 }
 
@@ -160,15 +160,16 @@ void MatrixWindow::PaintOutputs(QPainter& painter) const {
     }
 }
 
-// Which library answers, and the latest OpenDevice.
+// One line: which library answers (shortened in its middle when the line is
+// too long), then the latest OpenDevice.
 void MatrixWindow::PaintStatus(QPainter& painter) const {
     painter.setPen(kText);
-    const QRectF library = Units(1, kStatusTop, kCanvasWidth - 2, 0.5);
-    const QRectF open = Units(1, kStatusTop + 0.5, kCanvasWidth - 2, 0.5);
-    const QString libraryText = painter.fontMetrics().elidedText(QString::fromStdString(outputs_.Library()),
-                                                                 Qt::ElideMiddle, static_cast<int>(library.width()));
-    painter.drawText(library, Qt::AlignLeft | Qt::AlignVCenter, libraryText);
-    painter.drawText(open, Qt::AlignLeft | Qt::AlignVCenter, OpenText(outputs_.LatestOpen()));
+    const QRectF line = Units(1, kStatusTop, kCanvasWidth - 2, 0.6);
+    const QString open = QStringLiteral("  \u00b7  ") + OpenText(outputs_.LatestOpen());
+    const int room = static_cast<int>(line.width()) - painter.fontMetrics().horizontalAdvance(open);
+    const QString library =
+        painter.fontMetrics().elidedText(QString::fromStdString(outputs_.Library()), Qt::ElideMiddle, std::max(room, 0));
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, library + open);
 }
 
 void AttachToMainWindow(QWidget& mainWindow, MatrixWindow& matrix) {
