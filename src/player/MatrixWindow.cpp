@@ -88,11 +88,9 @@ void MatrixWindow::RepaintWhenChanged() {
     if (!shown_) {
         update();
     } else {
-        if (now.lit != shown_->lit) update(Units(1, 1, card::kMatrixColumns, card::kMatrixRows).toAlignedRect());
-        if (now.lamps != shown_->lamps || now.levels != shown_->levels)
-            update(Units(1, kOutputsTop, kCanvasWidth - 2, 1).toAlignedRect());
-        if (now.library != shown_->library || now.open != shown_->open)
-            update(Units(1, kStatusTop, kCanvasWidth - 2, 1).toAlignedRect());
+        if (now.lit != shown_->lit) update(MatrixArea());
+        if (now.lamps != shown_->lamps || now.levels != shown_->levels) update(OutputsArea());
+        if (now.library != shown_->library || now.open != shown_->open) update(StatusArea());
     }
     shown_ = now;
 }
@@ -125,17 +123,27 @@ QRectF MatrixWindow::Units(double left, double top, double width, double height)
 
 QRectF MatrixWindow::LedRect(int row, int column) const { return Units(1.1 + column, 1.1 + row, 0.8, 0.8); }
 
+// Playback repaints the LEDs and the outputs' row only; the text is laid out
+// only when its line is to be painted.
 void MatrixWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), kBackground);
-    for (int r = 0; r < card::kMatrixRows; ++r)
-        for (int c = 0; c < card::kMatrixColumns; ++c)
-            painter.drawPixmap(LedRect(r, c).topLeft().toPoint(), Led(outputs_.Lit(r, c)));
+    if (event->region().intersects(MatrixArea()))
+        for (int r = 0; r < card::kMatrixRows; ++r)
+            for (int c = 0; c < card::kMatrixColumns; ++c)
+                painter.drawPixmap(LedRect(r, c).topLeft().toPoint(), Led(outputs_.Lit(r, c)));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    PaintOutputs(painter);
-    PaintStatus(painter);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(Cell() * 0.38)));
+    painter.setFont(font);
+    if (event->region().intersects(OutputsArea())) PaintOutputs(painter);
+    if (event->region().intersects(StatusArea())) PaintStatus(painter);
 }
+
+QRect MatrixWindow::MatrixArea() const { return Units(1, 1, card::kMatrixColumns, card::kMatrixRows).toAlignedRect(); }
+QRect MatrixWindow::OutputsArea() const { return Units(1, kOutputsTop, kCanvasWidth - 2, 1).toAlignedRect(); }
+QRect MatrixWindow::StatusArea() const { return Units(1, kStatusTop, kCanvasWidth - 2, 1).toAlignedRect(); }
 
 // Eight lamps for the digital outputs, then a bar per analog output.
 void MatrixWindow::PaintOutputs(QPainter& painter) const {
@@ -143,9 +151,6 @@ void MatrixWindow::PaintOutputs(QPainter& painter) const {
         painter.setBrush(outputs_.DigitalOutput(o) ? kLampLit : kLampDark);
         painter.drawEllipse(Units(0.25 + o, kOutputsTop + 0.05, 0.5, 0.5));
     }
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, static_cast<int>(Cell() * 0.38)));
-    painter.setFont(font);
     for (int channel = 1; channel <= 2; ++channel) {
         const double top = kOutputsTop + (channel - 1) * 0.5;
         painter.setPen(kText);

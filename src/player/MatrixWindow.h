@@ -40,6 +40,10 @@ private:
     double Cell() const;
     QPointF Origin() const;
     QRectF Units(double left, double top, double width, double height) const;
+    // The parts repainted on their own: the LEDs, the outputs' row, the status line.
+    QRect MatrixArea() const;
+    QRect OutputsArea() const;
+    QRect StatusArea() const;
     void PaintOutputs(QPainter& painter) const;
     void PaintStatus(QPainter& painter) const;
     void RepaintWhenChanged();
