@@ -18,6 +18,8 @@ int ReportStartupFailure(const std::exception& failure) {
     std::fprintf(stderr, "%s", text.c_str());
     QMessageBox box(QMessageBox::Critical, runtime::kStartupFailureTitle, QString::fromStdString(text),
                     QMessageBox::Ok);
+    // The failure's message may quote the file: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return 1;
 }
