@@ -150,9 +150,10 @@ TEST_F(StartupTest, MovieInfoKeepsItsNewestTenThousandLines) {
 TEST_F(StartupTest, TextsFromFilesShowAsPlainText) {
     const QString name = "<b>Fett</b><img src=\"bild.png\">";
     Write("playlist.xml",
-          PlaylistXml("&lt;b&gt;Fett&lt;/b&gt;&lt;img src=&quot;bild.png&quot;&gt;", {{"<i>a</i>", "a.xml", "0"}}));
+          PlaylistXml("&lt;b&gt;Fett&lt;/b&gt;&lt;img src=&quot;bild.png&quot;&gt;", {{"&lt;i&gt;a&lt;/i&gt;", "a.xml", "0"}}));
     Start();
     EXPECT_EQ(form->Label2->text(), name);
+    EXPECT_EQ(Memo2(), QStringList{"Nr.:1 <i>a</i>"});
     QLabel asText(name);
     asText.setTextFormat(Qt::PlainText);
     asText.setFont(form->Label2->font());
