@@ -3,7 +3,11 @@
 // first BENCH_WARMUP_LOADS (2000) times, so that everything bounded has
 // reached its bound, then BENCH_MOVIE_LOADS (5000) times more. Reported: the
 // process's VmRSS before and after those loads, and the growth per load
-// (kb_per_load). Target: flat, well below 0.1 kB per load.
+// (kb_per_load), and the same for the bytes the heap has handed out and not
+// got back (heap_kb_per_load), which leaves out what the allocator keeps in
+// reserve. Target: flat, well below 0.1 kB per load.
+
+#include <malloc.h>
 
 #include <QApplication>
 
@@ -37,6 +41,8 @@ int EnvInt(const char* name, int fallback) {
     return value ? std::atoi(value) : fallback;
 }
 
+long HeapInUseKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -61,19 +67,22 @@ void MovieLoads(benchmark::State& state) {
     form.show();
     const int warmup = EnvInt("BENCH_WARMUP_LOADS", 2000);
     const int loads = EnvInt("BENCH_MOVIE_LOADS", 5000);
-    long before = 0, after = 0;
+    long before = 0, after = 0, heapBefore = 0, heapAfter = 0;
     for (auto _ : state) {
         for (int i = 0; i < warmup; ++i) form.XMLDocument1.LoadFile("m.xml");
         QApplication::processEvents();
         before = ResidentKb();
+        heapBefore = HeapInUseKb();
         for (int i = 0; i < loads; ++i) form.XMLDocument1.LoadFile("m.xml");
         QApplication::processEvents();
         after = ResidentKb();
+        heapAfter = HeapInUseKb();
     }
     if (reports.count != 0) state.SkipWithError("a load failed");
     state.counters["rss_before_kb"] = static_cast<double>(before);
     state.counters["rss_after_kb"] = static_cast<double>(after);
     state.counters["kb_per_load"] = static_cast<double>(after - before) / loads;
+    state.counters["heap_kb_per_load"] = static_cast<double>(heapAfter - heapBefore) / loads;
     state.counters["memo_lines"] = Unit1::MemoLines(form.Memo1).size();
 }
 BENCHMARK(MovieLoads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
