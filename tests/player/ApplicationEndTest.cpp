@@ -4,8 +4,11 @@
 #include <QWindow>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 
 namespace {
 
@@ -107,6 +110,36 @@ TEST_F(ApplicationEndTest, ClosedDuringANestedRunTheWindowWaitsForTheOuterRun) {
     }
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->RunDepth(), 0);
+}
+
+// A tick that fails in the run's last wait after the close leaves its report
+// waiting to be shown; it is shown, beside the window, before the window
+// closes.
+TEST_F(ApplicationEndTest, AReportStillWaitingIsShownBeforeTheWindowCloses) {
+    StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 0), 0)}});
+    form->show();
+    // Nothing changes on screen, so that the tick is the first thing the
+    // last wait dispatches.
+    form->CheckBox1->setChecked(false);
+    form->CheckBox2->setChecked(false);
+    std::optional<testsupport::NextTickNow> tick;
+    std::size_t calls = 0;
+    card.onCall = [&](const testsupport::CardCall&) {
+        ++calls;
+        if (calls == 2) form->close();
+        if (calls != 18 * 6) return;
+        std::filesystem::remove(folder.File("playlist.xml"));
+        tick.emplace(form->Timer1);
+    };
+    std::vector<bool> visibleWhileShown;
+    reports.whileShown = [&] { visibleWhileShown.push_back(form->isVisible()); };
+
+    form->Button1->click();
+
+    ASSERT_TRUE(tick && tick->fired);
+    EXPECT_EQ(reports.Texts(), QStringList{"Das System kann die angegebene Datei nicht finden\nLinie: 0\n"});
+    EXPECT_EQ(visibleWhileShown, std::vector<bool>{true});
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(ApplicationEndTest, WithoutARunTheWindowClosesAtOnce) {
