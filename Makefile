@@ -4,7 +4,7 @@
 
 PACKAGES := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev \
             libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-            xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core
+            xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core valgrind
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
 SANBUILD := build-sanitize

@@ -11,7 +11,10 @@ int Driver::OpenDevice(int address) {
     current_ = nullptr;
     if (address < 0 || address >= kAddressCount) return -1;
     Card& card = cards_[static_cast<std::size_t>(address)];
-    if (!card.connection) card.connection = transport_.Open(address);
+    // An open handle says nothing about the card now: it may have been pulled
+    // out, or pulled and plugged in again. Ask the device afresh.
+    card.connection.reset();
+    card.connection = transport_.Open(address);
     if (!card.connection) return -1;
     current_ = &card;
     return address;

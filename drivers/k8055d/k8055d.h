@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-/* Returns address once the card there is open and current (reused if already open); -1 for an address outside 0..3 or when no card answers, and then no card is current. */
+/* Returns address once the card there is open and current; a card opened before is closed and opened afresh, so an unplugged one answers -1 and a replugged one is reached anew. -1 for an address outside 0..3 or when no card answers, and then no card is current. */
 K8055D_API int OpenDevice(int address);
 
 /* Returns nothing; sets the current card's eight digital outputs to the low 8 bits of word, or does nothing without a current card. */

@@ -20,19 +20,6 @@ void Note(const std::string& problem) {
     std::fprintf(stderr, "Card library unusable, card outputs are off: %s\n", problem.c_str());
 }
 
-// The first candidate file that exists and loads; problem gets the loader's
-// complaint about the last one that would not load.
-void* LoadFirstCandidate(std::string& problem) {
-    const char* ldLibraryPath = std::getenv("LD_LIBRARY_PATH");
-    for (const auto& candidate : CardLibraryCandidates(ProgramDirectory(), ldLibraryPath ? ldLibraryPath : "")) {
-        std::error_code missing;
-        if (!std::filesystem::is_regular_file(candidate, missing)) continue;
-        if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-        if (const char* complaint = dlerror()) problem = complaint;
-    }
-    return nullptr;
-}
-
 template <typename Function>
 bool Resolve(void* library, const char* name, Function& function, std::string& problem) {
     dlerror();
@@ -44,6 +31,29 @@ bool Resolve(void* library, const char* name, Function& function, std::string& p
     }
     function = reinterpret_cast<Function>(symbol);
     return true;
+}
+
+// The first candidate file that exists, loads and has all three functions; a
+// file lacking one is unloaded and passed over. `problem` gets the complaint
+// about the last candidate passed over. The environment is not trusted in a
+// program running with raised privileges: it then searches no extra folders.
+template <typename Open, typename Digital, typename Analog>
+void* LoadFirstCandidate(Open& open, Digital& digital, Analog& analog, std::string& problem) {
+    const char* ldLibraryPath = secure_getenv("LD_LIBRARY_PATH");
+    for (const auto& candidate : CardLibraryCandidates(ProgramDirectory(), ldLibraryPath ? ldLibraryPath : "")) {
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(candidate, missing)) continue;
+        void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            if (const char* complaint = dlerror()) problem = complaint;
+            continue;
+        }
+        if (Resolve(library, "OpenDevice", open, problem) && Resolve(library, "WriteAllDigital", digital, problem) &&
+            Resolve(library, "OutputAnalogChannel", analog, problem))
+            return library;
+        dlclose(library);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -84,14 +94,9 @@ void K8055dLibrary::BindOnce() {
     if (bound_) return;
     bound_ = true;
     std::string problem = std::string(kCardLibraryName) + " not found beside the program or in the system library paths";
-    library_ = LoadFirstCandidate(problem);
-    if (library_ != nullptr && Resolve(library_, "OpenDevice", openDevice_, problem) &&
-        Resolve(library_, "WriteAllDigital", writeAllDigital_, problem) &&
-        Resolve(library_, "OutputAnalogChannel", outputAnalogChannel_, problem))
-        return;
+    library_ = LoadFirstCandidate(openDevice_, writeAllDigital_, outputAnalogChannel_, problem);
+    if (library_ != nullptr) return;
 
-    if (library_ != nullptr) dlclose(library_);
-    library_ = nullptr;
     openDevice_ = NoCardOpenDevice;
     writeAllDigital_ = NoCardWriteAllDigital;
     outputAnalogChannel_ = NoCardOutputAnalogChannel;

@@ -9,10 +9,11 @@
 namespace card {
 
 // Looks the library up at the first call of any of the three functions (see
-// CardLibraryCandidates), never at construction. When no candidate loads, or the
-// one that loads lacks a function, a stand-in answers instead: OpenDevice gives
-// -1, the writes do nothing, and one note on standard error says what was
-// missing. The library stays loaded as long as this object lives.
+// CardLibraryCandidates), never at construction; a candidate lacking one of the
+// three functions is passed over for the next. When no candidate loads with all
+// three, a stand-in answers instead: OpenDevice gives -1, the writes do nothing,
+// and one note on standard error says what was missing. The library stays
+// loaded as long as this object lives.
 class K8055dLibrary final : public CardLibrary {
 public:
     K8055dLibrary() = default;

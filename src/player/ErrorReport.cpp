@@ -11,13 +11,42 @@
 namespace Unit1 {
 
 void MessageBoxSink::Show(const QString& title, const QString& text) {
-    QMessageBox::critical(parent_, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
+    // Failure texts quote file contents: never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 FailureReporter::FailureReporter(ErrorReportSink& sink) : sink_(sink) {}
 
-void FailureReporter::Report(const std::string& kind, const std::string& message) {
+namespace {
+
+void WriteToStandardError(const std::string& kind, const std::string& message) {
     std::fprintf(stderr, "%s: %s: %s\n", ProgramFileName().c_str(), kind.c_str(), message.c_str());
+}
+
+}  // namespace
+
+void FailureReporter::Report(const std::string& kind, const std::string& message) {
+    WriteToStandardError(kind, message);
+    Show(message);
+}
+
+void FailureReporter::ReportAfterHandler(const std::string& kind, const std::string& message) {
+    WriteToStandardError(kind, message);
+    if (open_ || pending_) return;
+    pending_ = message;
+    QMetaObject::invokeMethod(&queue_, [this] { ShowPending(); }, Qt::QueuedConnection);
+}
+
+void FailureReporter::ShowPending() {
+    if (!pending_) return;
+    const std::string message = std::move(*pending_);
+    pending_.reset();
+    Show(message);
+}
+
+void FailureReporter::Show(const std::string& message) {
     if (open_) return;
     open_ = true;
     struct Reopen {

@@ -2,9 +2,11 @@
 // The error report: a failure that leaves an event handler is shown in a
 // message box titled by the program's name, and the program goes on.
 
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 namespace Unit1 {
@@ -39,11 +41,24 @@ public:
 class FailureReporter {
 public:
     explicit FailureReporter(ErrorReportSink& sink);
+    // Shows the report now, inside the handler that failed.
     void Report(const std::string& kind, const std::string& message);
+    // Shows the report once the failed handler has returned, at the next
+    // dispatch of events. A timer never runs its handler inside itself, so a
+    // tick that waited for its report to be closed would stop the ticks
+    // until then. While one report waits to be shown, others are only
+    // written to standard error.
+    void ReportAfterHandler(const std::string& kind, const std::string& message);
+    // Shows the report still waiting, if any, now.
+    void ShowPending();
 
 private:
+    void Show(const std::string& message);
+
     ErrorReportSink& sink_;
     bool open_ = false;
+    std::optional<std::string> pending_;
+    QObject queue_;  // a report waiting to be shown goes with the reporter
 };
 
 // The running program's file name, without folders.

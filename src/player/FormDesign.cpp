@@ -8,6 +8,8 @@
 namespace Unit1 {
 namespace {
 
+constexpr int kMovieInfoLines = 10000;
+
 template <class W>
 W* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* w = new W(parent);
@@ -22,9 +24,12 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int l, 
     return box;
 }
 
-// Labels size themselves to their text.
+// Labels size themselves to their text. Label2 shows a name read from a
+// file: as plain text, character for character, never as markup (an image
+// tag would make the window read files).
 QLabel* Caption(QWidget* parent, const char* name, const char* text, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->move(left, top);
     label->adjustSize();
@@ -69,8 +74,9 @@ void TForm1::BuildControls() {
     setWindowTitle("Form1");
     move(195, 127);
     resize(665, 495);
-    // Stands in for "MS Sans Serif", 11 pixels high.
-    QFont font("Sans Serif");
+    // Where "MS Sans Serif" is not installed, the hint lets fontconfig choose
+    // a sans face instead.
+    QFont font("MS Sans Serif");
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
@@ -105,6 +111,10 @@ void TForm1::BuildControls() {
     Button5 = Button(GroupBox3, "Button5", "Play Playlist", 8, 160, 177, 25);
 
     Memo1 = Memo(GroupBox1, "Memo1", false, 16, 32, 185, 193);
+    // Every movie opened appends its lines: a player left running for weeks
+    // keeps the newest lines only. This also ends the memo's undo history,
+    // which would keep every line ever appended.
+    Memo1->setMaximumBlockCount(kMovieInfoLines);
     const char* rowNames[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
     for (int k = 0; k < 8; ++k) rowEdits_[k] = Edit(GroupBox1, rowNames[k], "", true, 16, 232 + 24 * k, 185, 21);
     Edit1 = rowEdits_[0], Edit2 = rowEdits_[1], Edit3 = rowEdits_[2], Edit4 = rowEdits_[3];

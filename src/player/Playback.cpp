@@ -51,7 +51,10 @@ void TForm1::PlayMovie() {
             if (CheckBox1->isChecked())
                 for (int k = 0; k < kRows; ++k) rowEdits_[k]->setText(QString::fromStdString(Row(n, k)));
             for (int c = 1; c <= kColumns; ++c) ColumnStep(n, c);
-            PumpWait(Movie->Get_Frame()->Get_Item(n)->Get_Duration());
+            // Read before the wait, so that no view of this movie is held
+            // across it: a run nested in the wait may load another one.
+            const std::int32_t durationMs = Movie->Get_Frame()->Get_Item(n)->Get_Duration();
+            PumpWait(durationMs);
             // Edit9 hands the frame over: a number typed meanwhile is taken up.
             if (n < FrameCount()) n = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameNumber(Edit9)) + 1u);
         }
@@ -69,6 +72,9 @@ void TForm1::ColumnStep(std::int32_t frame, int column) {
     std::string bits;
     for (int k = 0; k < kRows; ++k) bits += runtime::CharacterAt(Row(frame, k), static_cast<std::size_t>(column));
     if (CheckBox2->isChecked()) Edit10->setText(QString::fromStdString(bits));
+    // Nothing may fail between the column and the "all off" after it: the
+    // strobe wait is made ready before the column goes out.
+    PrepareWait();
     card::WriteColumn(card_, bits);
     card::StrobeHigh(card_);
     if (CheckBox2->isChecked()) CheckBox3->setChecked(true);

@@ -1,6 +1,6 @@
 #include "PumpWait.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <sys/prctl.h>
@@ -75,10 +75,15 @@ private:
 std::vector<std::unique_ptr<Wake>> wakes;
 std::size_t waitDepth = 0;
 
+// The wake for the wait at the current level, made when the level is new.
+void MakeWakeForThisLevel() {
+    if (wakes.size() <= waitDepth) wakes.push_back(std::make_unique<Wake>());
+}
+
 class WaitLevel {
 public:
     WaitLevel() {
-        if (wakes.size() <= waitDepth) wakes.push_back(std::make_unique<Wake>());
+        MakeWakeForThisLevel();
         wake_ = wakes[waitDepth++].get();
     }
     ~WaitLevel() {
@@ -100,6 +105,8 @@ std::uint32_t GetTickCount() {
     return static_cast<std::uint32_t>(ms) + tickOffset;
 }
 
+void PrepareWait() { MakeWakeForThisLevel(); }
+
 void SetTickOffset(std::uint32_t offset) { tickOffset = offset; }
 void SetApplicationEnding(bool ending) { applicationEnding = ending; }
 bool ApplicationEnding() { return applicationEnding; }
@@ -115,11 +122,14 @@ void PumpWait(std::int32_t ms) {
     const auto due = [&] {
         return static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;
     };
+    auto* dispatcher = QAbstractEventDispatcher::instance();
     for (;;) {
-        QCoreApplication::processEvents(due() || applicationEnding
-                                            ? QEventLoop::AllEvents
-                                            : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (applicationEnding || due()) return;
+        const bool dispatched = dispatcher->processEvents(
+            due() ? QEventLoop::AllEvents : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Once the application is ending, a wait that dispatched something
+        // returns at once; one in which nothing arrives lasts its time, so
+        // the rest of the run keeps its pace.
+        if ((applicationEnding && dispatched) || due()) return;
     }
 }
 

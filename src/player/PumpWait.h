@@ -10,8 +10,14 @@ namespace Unit1 {
 // dispatches everything pending, and loops until the deadline. 0 or below
 // returns at once and dispatches nothing. A handler dispatched inside the
 // wait can make it end late, never early. Once the application is ending it
-// returns right after dispatching.
+// returns right after it has dispatched something; a wait in which nothing
+// arrives still lasts its time.
 void PumpWait(std::int32_t ms);
+
+// Makes everything the next wait at this nesting level needs, so that it
+// cannot fail for want of it (a timer descriptor, when the level is new).
+// Throws EInvalidOperation when no timer descriptor is available.
+void PrepareWait();
 
 // Milliseconds since an arbitrary start, 32 bits, wrapping.
 std::uint32_t GetTickCount();
@@ -19,7 +25,8 @@ std::uint32_t GetTickCount();
 // Shifts GetTickCount, so the wrap can be tested.
 void SetTickOffset(std::uint32_t offset);
 
-// Set when the window was closed during a run: waits stop waiting.
+// Set when the window was closed during a run: a wait returns right after it
+// has dispatched something.
 void SetApplicationEnding(bool ending);
 bool ApplicationEnding();
 

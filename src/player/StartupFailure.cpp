@@ -19,6 +19,8 @@ int ReportStartupFailure(const std::exception& failure, bool showBox) {
     if (!showBox) return 1;
     QMessageBox box(QMessageBox::Critical, runtime::kStartupFailureTitle, QString::fromStdString(text),
                     QMessageBox::Ok);
+    // The failure's message may quote the file: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return 1;
 }

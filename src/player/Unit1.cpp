@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "PaintPacer.h"
 #include "PumpWait.h"
@@ -48,7 +50,8 @@ TForm1::~TForm1() {
 void TForm1::ConnectEvents() {
     XMLDocument1.AfterOpen = [this] { XMLDocument1AfterOpen(); };
     XMLDocument2.AfterOpen = [this] { XMLDocument2AfterOpen(); };
-    connect(Timer1, &QTimer::timeout, this, [this] { Dispatch([this] { Timer1Timer(); }); });
+    // A tick's report is shown after its handler: ticks go on under it.
+    connect(Timer1, &QTimer::timeout, this, [this] { Dispatch([this] { Timer1Timer(); }, true); });
     connect(Button1, &QPushButton::clicked, this, [this] { Dispatch([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Dispatch([this] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { Dispatch([this] { Button3Click(); }); });
@@ -64,20 +67,27 @@ void TForm1::Button3Click() {
     }
 }
 
-void TForm1::Dispatch(const std::function<void()>& handler) {
+void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHandler) {
     // The program ends only once the outermost handler has returned: a tick
     // dispatched under a failure report of an ended run must not close it.
     ++dispatchDepth_;
+    std::optional<std::pair<std::string, std::string>> failure;  // kind, message
     try {
         handler();
     } catch (const runtime::Exception& e) {
-        reporter_.Report(e.Kind(), e.Message());
+        failure.emplace(e.Kind(), e.Message());
     } catch (const std::bad_alloc&) {
-        reporter_.Report("EOutOfMemory", "Zu wenig Arbeitsspeicher");
+        failure.emplace("EOutOfMemory", "Zu wenig Arbeitsspeicher");
     } catch (const std::exception& e) {
-        reporter_.Report("Exception", e.what());
+        failure.emplace("Exception", e.what());
     }
-    if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) close();
+    if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
+    else if (failure) reporter_.Report(failure->first, failure->second);
+    if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) {
+        // A report still waiting is shown before the program ends.
+        reporter_.ShowPending();
+        close();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

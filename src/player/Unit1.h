@@ -93,9 +93,10 @@ private:
     void ColumnStep(std::int32_t frame, int column);
     std::string Row(std::int32_t frame, int row);
     std::int32_t FrameCount();
-    // Runs a handler from its event: reports what it throws, and ends the
+    // Runs a handler from its event: reports what it throws (inside the
+    // handler, or once it has returned: `reportAfterHandler`), and ends the
     // program when the window was closed during a run that has now ended.
-    void Dispatch(const std::function<void()>& handler);
+    void Dispatch(const std::function<void()>& handler, bool reportAfterHandler = false);
 
     card::CardLibrary& card_;
     std::unique_ptr<ErrorReportSink> ownSink_;

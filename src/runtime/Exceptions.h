@@ -46,6 +46,7 @@ std::string ListIndexText(int index);                           // "Listenindex 
 inline constexpr const char* kInterfaceNotSupported = "Schnittstelle nicht unterstützt";
 inline constexpr const char* kFileNameRequired = "FileName muss angegeben werden";
 inline constexpr const char* kNotSingleTextNode = "Element enthält keinen einzelnen Textknoten";
+inline constexpr const char* kInvalidCharacter = "Ungültiges Zeichen im Text";
 std::string VariantTypeCastText(const std::string& from, const std::string& to);
 std::string VariantOverflowText(const std::string& from, const std::string& to);
 

@@ -30,7 +30,8 @@ std::optional<std::int32_t> TryStrToInt(const std::string& text) {
     }
     if (i == text.size()) return std::nullopt;
     // Hexadecimal spans the full 32 bits as a bit pattern; decimal is signed.
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    // A minus sign asks for a negative number, which must stay within range.
+    const std::uint64_t limit = negative ? 0x80000000ull : (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull);
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
         const int d = DigitValue(text[i], base);

@@ -9,7 +9,8 @@ namespace runtime {
 
 // Leading blanks, an optional sign, then decimal digits or hexadecimal digits
 // after "$", "x", "X", "0x" or "0X", nothing after; hexadecimal may use all 32
-// bits ("$FFFFFFFF" is -1). Nullopt for anything else.
+// bits ("$FFFFFFFF" is -1), while negated hexadecimal stays within the range
+// ("-$80000000" is the smallest). Nullopt for anything else.
 std::optional<std::int32_t> TryStrToInt(const std::string& text);
 
 // As TryStrToInt, but throws EConvertError "'<text>' ist kein gültiger Integerwert".

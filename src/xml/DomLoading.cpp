@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CharacterReferences.h"
 #include "FileDecoding.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Utf8Text.h"
@@ -108,13 +109,18 @@ DomPtr LoadDom(const std::string& fileName) {
     }
     auto dom = std::make_shared<Dom>();
     const std::size_t size = text.size;
+    // Looked for before the parser changes the text in place; reported after
+    // it, so that of two faults the first in the file is the one named.
+    const auto badReference = FindForbiddenCharacterReference({text.data.get(), size});
     // The terminating NUL is handed over as part of the buffer: in place, the
     // parser sacrifices the buffer's last byte, which must not be text after
     // the root.
     text.data.get()[size] = '\0';
     const pugi::xml_parse_result result =
         dom->doc.load_buffer_inplace_own(text.data.release(), size + 1, kParseFlags, pugi::encoding_utf8);
-    if (!result) ThrowParseFailure(fileName, ParseReason(result.status), static_cast<std::size_t>(result.offset));
+    if (!result && !(badReference && *badReference < static_cast<std::size_t>(result.offset)))
+        ThrowParseFailure(fileName, ParseReason(result.status), static_cast<std::size_t>(result.offset));
+    if (badReference) ThrowParseFailure(fileName, runtime::kInvalidCharacter, *badReference);
     CheckTopLevel(fileName, dom->doc, size);
     return dom;
 }

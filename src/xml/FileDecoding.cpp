@@ -12,13 +12,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/Exceptions.h"
+
 namespace xml {
 
 void MallocBuffer::Free::operator()(char* p) const { std::free(p); }
 
 namespace {
 
-constexpr const char* kBadCharacter = "Ungültiges Zeichen im Text";
+constexpr const char* kBadCharacter = runtime::kInvalidCharacter;
 
 std::string OpenFailureReason(int error) {
     switch (error) {

@@ -42,7 +42,9 @@ IXMLNodePtr TXMLNode::ChildView(pugi::xml_node child) const {
 }
 
 IXMLNodePtr TXMLNode::ChildNode(const std::string& name) {
-    pugi::xml_node child = node_.child(name.c_str());
+    // Full or local name, as bindings and registrations compare: a prefixed
+    // file reads like an unprefixed one.
+    pugi::xml_node child = node_.find_child([&](pugi::xml_node n) { return NameMatches(n, name); });
     if (!child) {
         child = node_.append_child(name.c_str());
         dom_->ChildrenChanged(node_);

@@ -33,8 +33,9 @@ public:
     virtual std::string NodeName() const = 0;
     // The name without its prefix.
     virtual std::string LocalName() const = 0;
-    // The first child element of that name (exact match); a missing one is
-    // appended, empty, as the last child. Its view is of the class registered
+    // The first child element whose full or local name is `name` (exact
+    // match, case included); a missing one is appended, empty, as the last
+    // child. Its view is of the class registered
     // for the name, else a plain view.
     virtual IXMLNodePtr ChildNode(const std::string& name) = 0;
     // The element's text: its single text or CDATA child's value; empty text

@@ -42,13 +42,11 @@ IXMLNodePtr TXMLNodeCollection::GetNode(int index) {
 }
 
 void TXMLNodeCollection::Clear() {
-    for (pugi::xml_node item : std::vector<pugi::xml_node>(Items())) Node().remove_child(item);
-    Document()->ChildrenChanged(Node());
+    for (pugi::xml_node item : std::vector<pugi::xml_node>(Items())) Document()->RemoveChild(Node(), item);
 }
 
 void TXMLNodeCollection::Delete(int index) {
-    Node().remove_child(ItemNode(index));
-    Document()->ChildrenChanged(Node());
+    Document()->RemoveChild(Node(), ItemNode(index));
 }
 
 int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
@@ -57,8 +55,7 @@ int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
     const auto& items = Items();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (view->SameNode(items[i])) {
-            Node().remove_child(items[i]);
-            Document()->ChildrenChanged(Node());
+            Document()->RemoveChild(Node(), items[i]);
             return static_cast<int>(i);
         }
     }

@@ -196,6 +196,12 @@ TEST(K8055dLibrary, NeverLoadsFromTheWorkingFolderAndFallsBackToTheStandIn) {
         {"a library lacking OutputAnalogChannel is replaced", kLackingFolderPrefix + "OutputAnalogChannel",
          {"exit 0", "-1 -1\n",
           note + kLackingFolderPrefix + "OutputAnalogChannel/libk8055d.so: undefined symbol: OutputAnalogChannel\n"}},
+        {"a library lacking a function is passed over for the next",
+         kLackingFolderPrefix + "WriteAllDigital:" + besideFolder, {"exit 0", "2 2\n", ""}},
+        {"the complaint names the last library passed over",
+         kLackingFolderPrefix + "OpenDevice:" + kLackingFolderPrefix + "OutputAnalogChannel",
+         {"exit 0", "-1 -1\n",
+          note + kLackingFolderPrefix + "OutputAnalogChannel/libk8055d.so: undefined symbol: OutputAnalogChannel\n"}},
         {"control: the trap, named by an absolute entry, does abort", kProbeWorkdir.string(),
          {"signal " + std::to_string(SIGABRT), "", "libk8055d.so was loaded from the working folder\n"}},
     };

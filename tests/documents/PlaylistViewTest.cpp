@@ -128,6 +128,14 @@ TEST(PlaylistView, TextsReadTheFirstElementOfTheirName) {
                     p.Get_Ani()->Get_Item(0)->Get_Filename();
          },
          "1.1.|no|f"},
+        {"prefixed file reads like an unprefixed one, adding nothing",
+         "<p:playlist xmlns:p=\"urn:x\"><p:header><p:name>Evening</p:name></p:header><p:ani><p:name>Wave</p:name>"
+         "<p:path>wave.xml</p:path><p:replay>2</p:replay></p:ani></p:playlist>",
+         [](IXMLPlaylistType& p) {
+             const std::string read = HeaderName(p) + "|" + FirstName(p) + "|" + FirstPath(p) + "|" + FirstReplay(p);
+             return read + "|" + std::to_string(p.Get_Ani()->GetCount());
+         },
+         "Evening|Wave|wave.xml|2|1"},
     });
 }
 

@@ -121,10 +121,10 @@ TEST(Driver, WritesGoToTheCardOpenedLast) {
          {0, 1, 2, 3},
          {{Step::Digital, 1}, {Step::Analog, 1, 1}},
          {}},
-        {"opening an open card reuses it",
+        {"opening an open card closes it and opens it afresh",
          {3},
          {{Step::Open, 3}, {Step::Open, 3}, {Step::Digital, 4}},
-         {"open 3", "= 3", "= 3", "write 3 05 04 00 00 00 00 00 00"}},
+         {"open 3", "= 3", "close 3", "open 3", "= 3", "write 3 05 04 00 00 00 00 00 00"}},
         {"no card at the address answers -1 and later writes send nothing",
          {0},
          {{Step::Open, 2}, {Step::Digital, 1}},
@@ -142,7 +142,8 @@ TEST(Driver, WritesGoToTheCardOpenedLast) {
          {{Step::Open, 0}, {Step::Digital, 0x0F}, {Step::Open, 1}, {Step::Analog, 2, 0x22},
           {Step::Open, 0}, {Step::Analog, 1, 0x11}, {Step::Open, 1}, {Step::Digital, 0xF0}},
          {"open 0", "= 0", "write 0 05 0F 00 00 00 00 00 00", "open 1", "= 1", "write 1 05 00 00 22 00 00 00 00",
-          "= 0", "write 0 05 0F 11 00 00 00 00 00", "= 1", "write 1 05 F0 00 22 00 00 00 00"}},
+          "close 0", "open 0", "= 0", "write 0 05 0F 11 00 00 00 00 00", "close 1", "open 1", "= 1",
+          "write 1 05 F0 00 22 00 00 00 00"}},
     });
 }
 
@@ -170,8 +171,28 @@ TEST(Driver, DropsACardThatRefusesAWrite) {
         {"another open card stays open",
          {0, 1},
          {{Step::Open, 0}, {Step::Open, 1}, {Step::Unplug, 1}, {Step::Digital, 1}, {Step::Open, 0}, {Step::Digital, 2}},
-         {"open 0", "= 0", "open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 refused", "close 1", "= 0",
+         {"open 0", "= 0", "open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 refused", "close 1", "close 0",
+          "open 0", "= 0", "write 0 05 02 00 00 00 00 00 00"}},
+    });
+}
+
+// Every open asks the device afresh, whatever the handle held from before says.
+TEST(Driver, OpenAsksTheDeviceEveryTime) {
+    RunRows({
+        {"open, unplug, open, replug, open",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Open, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Open, 0},
+          {Step::Digital, 2}},
+         {"open 0", "= 0", "close 0", "open 0 refused", "= -1", "open 0", "= 0",
           "write 0 05 02 00 00 00 00 00 00"}},
+        {"unplugged without a write in between: the open answers -1",
+         {2},
+         {{Step::Open, 2}, {Step::Digital, 5}, {Step::Unplug, 2}, {Step::Open, 2}, {Step::Analog, 1, 9}},
+         {"open 2", "= 2", "write 2 05 05 00 00 00 00 00 00", "close 2", "open 2 refused", "= -1"}},
+        {"replugged: the first write after the open reaches the new device",
+         {1},
+         {{Step::Open, 1}, {Step::Unplug, 1}, {Step::Plug, 1}, {Step::Open, 1}, {Step::Digital, 3}},
+         {"open 1", "= 1", "close 1", "open 1", "= 1", "write 1 05 03 00 00 00 00 00 00"}},
     });
 }
 

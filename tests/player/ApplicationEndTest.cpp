@@ -1,11 +1,14 @@
 // Closing the window during a run: the window stays while the run goes on
-// with shortened waits to its end, and closes when the run has ended.
+// to its end, and closes when the run has ended.
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 
 namespace {
 
@@ -15,29 +18,38 @@ using testsupport::WordFrames;
 class ApplicationEndTest : public testsupport::PlaybackFixture {
 protected:
     using Clock = std::chrono::steady_clock;
+    static constexpr int kFrameMs = 300;
 
-    // Three frames of a second each, shown in a window on screen.
+    // Frames of kFrameMs each, shown in a window on screen.
     void StartSlowMovie(const std::vector<std::vector<std::string>>& frames) {
-        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(frames, 1000)}});
+        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(frames, kFrameMs)}});
         form->show();
     }
 };
 
+// After the close the run keeps its pace: a wait in which nothing arrives
+// lasts its time, and only a wait that dispatches something returns early,
+// right after it.
 TEST_F(ApplicationEndTest, TheWindowClosesOnlyOnceTheRunHasEnded) {
     struct Row {
         const char* name;
         bool fromWindowSystem;  // as the close button does, else QWidget::close
         bool haltToo;
         bool letterInFrame1;
+        bool messageInFrame1Wait;  // something to dispatch comes 50 ms into frame 1's wait
         int columns;
         QString edit9After;
         QStringList reported;
+        std::vector<bool> framesWaitedFully;  // frame 0, 1, ... up to the last begun
     };
     const Row rows[] = {
-        {"closed by the program, the run plays to its end", false, false, false, 54, "0", {}},
-        {"closed by the window system, the run plays to its end", true, false, false, 54, "0", {}},
-        {"closed, then halted", false, true, false, 18, "0", {}},
-        {"closed, then a failure", false, false, true, 18, "1", {"'a' ist kein gültiger Integerwert."}},
+        {"closed by the program, the run plays to its end", false, false, false, false, 54, "0", {}, {true, true, true}},
+        {"closed by the window system, the run plays to its end", true, false, false, false, 54, "0", {},
+         {true, true, true}},
+        {"closed, then halted", false, true, false, false, 18, "0", {}, {true}},
+        {"closed, then a failure", false, false, true, false, 18, "1", {"'a' ist kein gültiger Integerwert."}, {true}},
+        {"closed, then a message during a wait ends that wait only", false, false, false, true, 54, "0", {},
+         {true, false, true}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -45,8 +57,12 @@ TEST_F(ApplicationEndTest, TheWindowClosesOnlyOnceTheRunHasEnded) {
         if (row.letterInFrame1) frames[1][2][0] = 'a';
         StartSlowMovie(frames);
         std::vector<bool> visibleAfterClose;
+        std::vector<Clock::time_point> frameStarts;
         Clock::time_point closedAt;
+        QObject messages;
         Watch([&](int column) {
+            if (column % 18 == 1) frameStarts.push_back(Clock::now());
+            if (column == 2 * 18 && row.messageInFrame1Wait) QTimer::singleShot(50, &messages, [] {});
             if (column > 1) visibleAfterClose.push_back(form->isVisible());
             if (column != 1) return;
             closedAt = Clock::now();
@@ -56,15 +72,21 @@ TEST_F(ApplicationEndTest, TheWindowClosesOnlyOnceTheRunHasEnded) {
         });
 
         form->Button1->click();
-        const double afterCloseMs = std::chrono::duration<double, std::milli>(Clock::now() - closedAt).count();
+        const auto endedAt = Clock::now();
 
         EXPECT_EQ(card.Columns(), row.columns);
         EXPECT_EQ(visibleAfterClose, std::vector<bool>(row.columns - 1, true));
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(form->Edit9->text(), row.edit9After);
         EXPECT_EQ(reports.Texts(), row.reported);
-        // Each frame would wait a second.
-        EXPECT_LT(afterCloseMs, 1000);
+        // A frame's time, from its first column to the next frame's (or the
+        // run's end): its columns and its wait.
+        frameStarts.push_back(endedAt);
+        std::vector<bool> waitedFully;
+        for (std::size_t f = 0; f + 1 < frameStarts.size() && f < row.framesWaitedFully.size(); ++f)
+            waitedFully.push_back(frameStarts[f + 1] - frameStarts[f] >= std::chrono::milliseconds(kFrameMs));
+        EXPECT_EQ(waitedFully, row.framesWaitedFully);
+        EXPECT_GE(endedAt - closedAt, std::chrono::milliseconds(kFrameMs));
     }
 }
 
@@ -88,6 +110,36 @@ TEST_F(ApplicationEndTest, ClosedDuringANestedRunTheWindowWaitsForTheOuterRun) {
     }
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->RunDepth(), 0);
+}
+
+// A tick that fails in the run's last wait after the close leaves its report
+// waiting to be shown; it is shown, beside the window, before the window
+// closes.
+TEST_F(ApplicationEndTest, AReportStillWaitingIsShownBeforeTheWindowCloses) {
+    StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 0), 0)}});
+    form->show();
+    // Nothing changes on screen, so that the tick is the first thing the
+    // last wait dispatches.
+    form->CheckBox1->setChecked(false);
+    form->CheckBox2->setChecked(false);
+    std::optional<testsupport::NextTickNow> tick;
+    std::size_t calls = 0;
+    card.onCall = [&](const testsupport::CardCall&) {
+        ++calls;
+        if (calls == 2) form->close();
+        if (calls != 18 * 6) return;
+        std::filesystem::remove(folder.File("playlist.xml"));
+        tick.emplace(form->Timer1);
+    };
+    std::vector<bool> visibleWhileShown;
+    reports.whileShown = [&] { visibleWhileShown.push_back(form->isVisible()); };
+
+    form->Button1->click();
+
+    ASSERT_TRUE(tick && tick->fired);
+    EXPECT_EQ(reports.Texts(), QStringList{"Das System kann die angegebene Datei nicht finden\nLinie: 0\n"});
+    EXPECT_EQ(visibleWhileShown, std::vector<bool>{true});
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(ApplicationEndTest, WithoutARunTheWindowClosesAtOnce) {

@@ -73,6 +73,27 @@ TEST_F(ErrorReportTest, OneReportAtATime) {
     EXPECT_TRUE(form->Timer1->isActive());
 }
 
+// The report of a failed tick is shown after the tick's handler has
+// returned, so the ticks go on under the open report: the playlist restored
+// meanwhile is listed again before the report is closed.
+TEST_F(ErrorReportTest, TicksGoOnUnderAnOpenReport) {
+    StartWithPlaylist();
+    RemovePlaylist();
+    bool listedWhileShown = false;
+    reports.whileShown = [&] {
+        reports.whileShown = nullptr;
+        Write("playlist.xml", PlaylistXml("Wieder da", {{"a", "a.xml", "0"}, {"b", "b.xml", "0"}}));
+        listedWhileShown = testsupport::WaitUntil([&] { return Memo2().size() == 2; }, 3000);
+    };
+
+    FireTick(form->Timer1);
+
+    ASSERT_EQ(reports.shown.size(), 1u);
+    EXPECT_EQ(reports.shown[0].second, kMissing);
+    EXPECT_TRUE(listedWhileShown);
+    EXPECT_EQ(form->Label2->text(), "Wieder da");
+}
+
 // Titled by the program's name; a dot is added only when the message's last
 // character sorts after ".", a character, not a byte.
 TEST_F(ErrorReportTest, TitleAndFinalDot) {
@@ -112,7 +133,7 @@ TEST_F(ErrorReportTest, FailureInsideWaitReportedThereWaitGoesOn) {
     bool waiting = false;
     bool reportedWhileWaiting = false;
     reports.whileShown = [&] { reportedWhileWaiting = waiting; };
-    QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::QueuedConnection);
+    testsupport::NextTickNow tick(form->Timer1);
     const auto start = std::chrono::steady_clock::now();
     waiting = true;
     Unit1::PumpWait(50);
@@ -133,13 +154,15 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QWidget* parent;
+        Qt::TextFormat format;
     };
     std::optional<Seen> seen;
 
     BoxWatchdog() {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = Seen{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+                seen = Seen{box->windowTitle(), box->text(),         box->icon(),
+                            box->standardButtons(), box->parentWidget(), box->textFormat()};
                 poll_.stop();
                 box->button(QMessageBox::Ok)->click();
             } else if (++polls_ > 150) {
@@ -172,6 +195,8 @@ TEST_F(ErrorReportTest, RealMessageBox) {
     EXPECT_EQ(watchdog.seen->title, kReportTitle);
     EXPECT_EQ(watchdog.seen->text, kMissing);
     EXPECT_EQ(watchdog.seen->parent, form.get());
+    // Failure texts quote files, so the box never reads them as markup.
+    EXPECT_EQ(watchdog.seen->format, Qt::PlainText);
 
     Write("playlist.xml", PlaylistXml("L", {{"a", "a.xml", "0"}, {"b", "b.xml", "0"}}));
     FireTick(form->Timer1);
@@ -198,6 +223,7 @@ TEST_F(ErrorReportTest, StartupFailureBox) {
     EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
     EXPECT_EQ(watchdog.seen->buttons, QMessageBox::Ok);
     EXPECT_EQ(watchdog.seen->title, "Anwendungsfehler");
+    EXPECT_EQ(watchdog.seen->format, Qt::PlainText);
     const QRegularExpression text(
         "^Exception EDOMParseError in Modul player_window_tests bei ([0-9A-F]{16})\\.\n"
         "Das System kann die angegebene Datei nicht finden\nLinie: 0\n\n$");

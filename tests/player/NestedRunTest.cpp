@@ -55,6 +55,30 @@ TEST_F(NestedRunTest, AfterAnInnerPlaylistTheOuterRunGoesOnWithTheMovieLoadedLas
     EXPECT_TRUE(reports.shown.empty());
 }
 
+// Nothing of a movie is held across a wait: once another movie is loaded
+// inside a frame's wait (as a run nested there does), the views of the one
+// before, and so its document, are gone.
+TEST_F(NestedRunTest, NoViewOfTheMovieIsHeldAcrossAWait) {
+    StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", testsupport::MovieXml(testsupport::WordFrames(1, 0), 200)},
+                                        {"b.xml", WordMovie(1, 16)}});
+    std::weak_ptr<movie::IXMLFrameType> frame;
+    bool goneDuringTheWait = false;
+    QObject context;
+    Watch([&](int column) {
+        if (column != 18) return;
+        frame = Unit1::Movie->Get_Frame()->Get_Item(0);
+        QTimer::singleShot(50, &context, [&] {
+            form->XMLDocument1.LoadFile("b.xml");
+            goneDuringTheWait = frame.expired();
+        });
+    });
+
+    form->Button1->click();
+
+    EXPECT_TRUE(goneDuringTheWait);
+    EXPECT_TRUE(reports.shown.empty());
+}
+
 TEST_F(NestedRunTest, HaltStopsEveryRunAtItsOwnNextFrameBoundary) {
     StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(6, 0)}});
     Watch([&](int column) {

@@ -1,5 +1,10 @@
 // A failure ends the run where it occurs: it is reported once, what was shown
 // stays shown, and the card keeps what its last whole column step left.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "PlaybackFixture.h"
@@ -37,6 +42,8 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
         QString edit9 = "0";
         bool showRows = true;
         int replaceAtColumn = 0;               // b.xml becomes the movie there
+        int typeAtColumn = 0;                  // Edit9 gets `typed` there
+        QString typed = {};
         QString report = {};
         int columns = 0;
         QString edit9After = {};
@@ -82,6 +89,19 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
          .columns = 18 + 6,
          .edit9After = "1",
          .alsoShown = [](Unit1::TForm1& f) { EXPECT_EQ(f.Edit10->text(), "10a00111"); }},
+        {.name = "a column of four characters: nothing written for it",
+         .movie = SecondFrameChanged([](auto& rows) { for (int k = 3; k <= 6; ++k) rows[k].pop_back(); }),
+         .report = "'' ist kein gültiger Integerwert.",
+         .columns = 18 + 17,
+         .edit9After = "1",
+         .alsoShown = [](Unit1::TForm1& f) { EXPECT_EQ(f.Edit10->text(), "1001"); }},
+        {.name = "Edit9 typed over with a non-number during a frame: fails at the hand-over",
+         .movie = WordMovie(3, 0),
+         .typeAtColumn = 5,
+         .typed = "zwei",
+         .report = "'zwei' ist kein gültiger Integerwert.",
+         .columns = 18,
+         .edit9After = "zwei"},
         {.name = "duration missing: after the frame's columns",
          .movie = SecondDuration(""),
          .report = QString::fromStdString(nullToInteger),
@@ -140,6 +160,7 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
         form->CheckBox1->setChecked(row.showRows);
         Watch([&](int column) {
             if (column == row.replaceAtColumn) form->XMLDocument1.LoadFile("b.xml");
+            if (column == row.typeAtColumn) form->Edit9->setText(row.typed);
         });
 
         form->Button1->click();
@@ -161,6 +182,33 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
         EXPECT_EQ(form->RunDepth(), 0);
         if (row.alsoShown) row.alsoShown(*form);
     }
+}
+
+// The strobe's wait is made ready before its column goes out: with no
+// descriptor left for the wait's timer, the run fails before writing, never
+// with the column on the outputs and the strobe high.
+TEST_F(PlaybackFailureTest, WhatTheStrobeWaitNeedsIsMadeBeforeTheColumn) {
+    StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(2, 1)}});
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(fd.path(), unreadable).string() == "anon_inode:[timerfd]")
+            GTEST_SKIP() << "a wait ran before in this process, so its timer is there; run this test alone, as ctest does";
+    }
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+
+    form->Button1->click();
+
+    for (const int fd : taken) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(reports.Texts(), QStringList{"Kein Zeitgeber verfügbar: Too many open files."});
+    EXPECT_EQ(card.Trace(), std::vector<std::string>{});
+    EXPECT_EQ(form->RunDepth(), 0);
 }
 
 }  // namespace

@@ -325,6 +325,50 @@ TEST_F(PlaybackTest, ShowingTheRowsIsDecidedAtEveryFrame) {
     }
 }
 
+// "Connect" through the window: the address from the two boxes, the label
+// from the answer; clicked during a run's wait, it opens the card between two
+// card calls of the column, and the run goes on.
+TEST_F(PlaybackTest, ConnectThroughTheWindowAlsoDuringAWait) {
+    struct Row {
+        const char* name;
+        bool boxSK5, boxSK6;  // the boxes by caption: sk6, sk5
+        int answer;
+        bool duringRun;
+        QString label;
+        std::string opened;
+    };
+    const Row rows[] = {
+        {"both ticked: address 0", true, true, 0, false, "Card 0 connected", "open 0"},
+        {"SK5 only: address 1, no card there", true, false, -1, false, "Card 1 not found", "open 1"},
+        {"SK6 only: address 2, the card answering 3", false, true, 3, false, "Card 3 connected", "open 2"},
+        {"neither: address 3, an answer outside -1..3 keeps the label", false, false, 4, false, ". . . ", "open 3"},
+        {"during the strobe's wait of column 5", true, true, 0, true, "Card 0 connected", "open 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(1, 0)}});
+        form->sk6->setChecked(row.boxSK5);
+        form->sk5->setChecked(row.boxSK6);
+        card.openAnswer = row.answer;
+        Watch([&](int column) {
+            if (column == 5) QTimer::singleShot(0, form->Button3, &QPushButton::click);
+        });
+
+        if (row.duringRun) form->Button1->click();
+        else form->Button3->click();
+
+        EXPECT_EQ(form->Label1->text(), row.label);
+        std::vector<std::string> expected;
+        for (int c = 1; c <= (row.duringRun ? 18 : 0); ++c) {
+            const auto column = RecordingCard::ColumnTrace(0);
+            expected.insert(expected.end(), column.begin(), column.end());
+        }
+        expected.insert(expected.begin() + (row.duringRun ? 4 * 6 + 3 : 0), row.opened);
+        EXPECT_EQ(card.Trace(), expected);
+        EXPECT_TRUE(reports.shown.empty());
+    }
+}
+
 TEST_F(PlaybackTest, ContinuingBeforeAnyMovieOnlyTurnsTheCaption) {
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(1, 0)}});
 

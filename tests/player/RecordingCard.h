@@ -64,7 +64,7 @@ public:
         }
     }
 
-    // The eight calls one column makes, as the text of Trace().
+    // The six calls one column makes, as the text of Trace().
     static std::vector<std::string> ColumnTrace(int word) {
         return {"word " + std::to_string(word), "analog 1 255", "analog 2 255", "analog 1 0", "analog 2 0", "word 0"};
     }

@@ -136,7 +136,7 @@ TEST_F(RefreshTest, RefreshRestartsTheTimer) {
 
         ASSERT_TRUE(testsupport::WaitUntil([&] { return clock.elapsed() >= firstTick + 500; }, 5000));
         const qint64 refreshStart = clock.elapsed();
-        FireTick(form->Timer1);
+        testsupport::TickOffSchedule(form->Timer1);
         const qint64 refreshEnd = clock.elapsed();
         ASSERT_TRUE(testsupport::WaitUntil([&] { return log.ticks.size() == 3; }, 5000));
         const qint64 nextTick = log.ticks[2].ms;

@@ -1,8 +1,9 @@
 // "Play Playlist": the playlist from entry 0, each entry played its replay
 // count plus once, the next entry read from the playlist as it is then.
-#include <QMetaObject>
+#include <optional>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 
 namespace {
 
@@ -100,21 +101,49 @@ TEST_F(SequencingTest, APressWhileHaltedLoadsEntryZeroAndWaitsForWeiter) {
     EXPECT_TRUE(reports.shown.empty());
 }
 
-TEST_F(SequencingTest, AnEntryAppendedWhileTheLastPlaysIsPlayedNext) {
-    StartOn({{"a", "a.xml", "0"}});
-    Watch([&](int column) {
-        if (column != 18 + 1) return;
-        Write("playlist.xml", PlaylistXml("P", {{"a", "a.xml", "0"}, {"c", "c.xml", "1"}}));
-        // A refresh tick, dispatched inside the wait that follows.
-        QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::QueuedConnection);
-    });
+// The playlist rewritten during a run and re-read by a refresh tick inside a
+// wait: the step to the next entry reads it as it is then.
+TEST_F(SequencingTest, TheNextEntryIsReadFromThePlaylistAsItIsThen) {
+    struct Row {
+        const char* name;
+        std::vector<Entry> entries;
+        int changeAtColumn;
+        std::vector<Entry> changedTo;
+        std::vector<std::string> played;
+        int lastIndex;
+        QStringList listed;
+    };
+    const Row rows[] = {
+        {"an entry appended while the last plays is played next", {{"a", "a.xml", "0"}}, 18 + 1,
+         {{"a", "a.xml", "0"}, {"c", "c.xml", "1"}}, Cat({Frames(0, 1, 0), Frames(0, 0, 16), Frames(0, 0, 16)}), 1,
+         QStringList{"Nr.:1 a", "Nr.:2 c"}},
+        {"shrunk below the current entry: the run ends after it",
+         {{"a", "a.xml", "0"}, {"b", "b.xml", "0"}, {"c", "c.xml", "0"}}, 2 * 18 + 1, {{"a", "a.xml", "0"}},
+         Cat({Frames(0, 1, 0), Frames(0, 0, 8)}), 1, QStringList{"Nr.:1 a"}},
+        {"an entry inserted before the current one shifts which comes next",
+         {{"a", "a.xml", "0"}, {"b", "b.xml", "0"}}, 18 + 1,
+         {{"c", "c.xml", "0"}, {"a", "a.xml", "0"}, {"b", "b.xml", "0"}},
+         Cat({Frames(0, 1, 0), Frames(0, 1, 0), Frames(0, 0, 8)}), 2, QStringList{"Nr.:1 c", "Nr.:2 a", "Nr.:3 b"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartOn(row.entries);
+        std::optional<testsupport::NextTickNow> tick;
+        Watch([&](int column) {
+            if (column != row.changeAtColumn) return;
+            Write("playlist.xml", PlaylistXml("P", row.changedTo));
+            // A refresh tick, dispatched inside the wait that follows.
+            tick.emplace(form->Timer1);
+        });
 
-    form->Button5->click();
+        form->Button5->click();
 
-    EXPECT_EQ(Stretches(), Cat({Frames(0, 1, 0), Frames(0, 0, 16), Frames(0, 0, 16)}));
-    EXPECT_EQ(Unit1::PlaylistIndex, 1);
-    EXPECT_EQ(Memo2(), (QStringList{"Nr.:1 a", "Nr.:2 c"}));
-    EXPECT_TRUE(reports.shown.empty());
+        ASSERT_TRUE(tick && tick->fired);
+        EXPECT_EQ(Stretches(), row.played);
+        EXPECT_EQ(Unit1::PlaylistIndex, row.lastIndex);
+        EXPECT_EQ(Memo2(), row.listed);
+        EXPECT_TRUE(reports.shown.empty());
+    }
 }
 
 TEST_F(SequencingTest, APressThatFailsLeavesThePositionAndPlaysNothing) {

@@ -125,6 +125,42 @@ TEST_F(StartupTest, ThreeMovieOpensGiveThirtyThreeLinesOldestFirst) {
     EXPECT_EQ(lines[32], "bit:1");
 }
 
+// A player left running for weeks opens movie after movie: the info memo
+// keeps its newest 10,000 lines, oldest first, and drops those before.
+TEST_F(StartupTest, MovieInfoKeepsItsNewestTenThousandLines) {
+    Write("playlist.xml", PlaylistXml("L", {{"a", "m.xml", "0"}}));
+    Start();
+    form->Timer1->stop();
+    for (int load = 0; load < 1000; ++load) {
+        Write("m.xml", MovieXml(NumberedFrames(1), 100, std::to_string(load)));
+        form->XMLDocument1.LoadFile("m.xml");
+    }
+    const QStringList lines = Memo1();
+    // 11,000 lines made: the first 90 movies' and 10 of the 91st's are gone.
+    ASSERT_EQ(lines.size(), 10000);
+    EXPECT_EQ(lines.first(), "bit:1");
+    EXPECT_EQ(lines[1], "Title:91");
+    EXPECT_EQ(lines[lines.size() - 11], "Title:999");
+    EXPECT_EQ(lines.last(), "bit:1");
+    EXPECT_TRUE(reports.shown.empty());
+}
+
+// Names read from a file are shown character for character, never as markup
+// (an image tag would make the window read files).
+TEST_F(StartupTest, TextsFromFilesShowAsPlainText) {
+    const QString name = "<b>Fett</b><img src=\"bild.png\">";
+    Write("playlist.xml",
+          PlaylistXml("&lt;b&gt;Fett&lt;/b&gt;&lt;img src=&quot;bild.png&quot;&gt;", {{"&lt;i&gt;a&lt;/i&gt;", "a.xml", "0"}}));
+    Start();
+    EXPECT_EQ(form->Label2->text(), name);
+    EXPECT_EQ(Memo2(), QStringList{"Nr.:1 <i>a</i>"});
+    QLabel asText(name);
+    asText.setTextFormat(Qt::PlainText);
+    asText.setFont(form->Label2->font());
+    EXPECT_EQ(form->Label2->sizeHint(), asText.sizeHint());
+    EXPECT_EQ(form->Label2->size(), asText.sizeHint());
+}
+
 // A failure while the playlist is opened and listed leaves the build: the
 // window is not made and nothing is reported through the window's reports.
 TEST_F(StartupTest, FailuresEndTheStart) {

@@ -1,10 +1,13 @@
 #pragma once
-// Driving and watching Timer1's ticks: a tick fired through the timer's own
-// signal (so it runs the handler and its error report as a real tick does),
-// a log of the real ticks, and a wait for a condition under a running loop.
+// Driving and watching Timer1's ticks: a tick delivered by the timer itself
+// through the event loop (which never runs a timer's handler inside itself,
+// so a report shown inside the handler would stop the ticks), a log of the
+// real ticks, and a wait for a condition under a running loop.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QObject>
 #include <QTest>
 #include <QTimer>
 
@@ -17,8 +20,38 @@ namespace testsupport {
 // first in lower case; the test program's name is all lower case already.
 inline const QString kReportTitle = "player_window_tests";
 
-// One tick now, the way the timer delivers it.
-inline void FireTick(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout"); }
+// Brings the timer's next tick forward to the next pass of the event loop;
+// from that tick on the timer keeps its own interval again, counted from the
+// end of the tick's handlers.
+class NextTickNow {
+public:
+    explicit NextTickNow(QTimer* timer) : timer_(timer), interval_(timer->interval()) {
+        QObject::connect(timer, &QTimer::timeout, &context_, [this] {
+            if (fired) return;
+            fired = true;
+            timer_->setInterval(interval_);
+        });
+        timer->start(0);
+    }
+    bool fired = false;
+
+private:
+    QTimer* timer_;
+    int interval_;
+    QObject context_;  // disconnects when it goes
+};
+
+// One tick now, delivered by the timer through the event loop; then what the
+// tick left queued is dispatched too, its report among it.
+inline void FireTick(QTimer* timer) {
+    NextTickNow tick(timer);
+    while (!tick.fired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+// A tick off the timer's schedule, sent straight to its handler: only for
+// tests of when the timer fires next, which a real early tick would change.
+inline void TickOffSchedule(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout"); }
 
 // Records, for every tick, the time since `clock` started and whatever
 // `probe` reads; connected after the window's handler, so it sees the

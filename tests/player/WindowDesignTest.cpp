@@ -1,6 +1,8 @@
 // The window as the user first sees it: every group box and control with its
 // kind, text, place, flags and order, and the timer behind the refresh.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTest>
 
 #include "PlayerFixture.h"
@@ -141,6 +143,14 @@ TEST_F(WindowDesignTest, WindowTitlePlaceSizeAndFont) {
     EXPECT_EQ(form->pos(), QPoint(195, 127));
     EXPECT_EQ(form->size(), QSize(665, 495));
     EXPECT_EQ(form->font().pixelSize(), 11);
+    // The designed family; where it is not installed, a sans face stands in.
+    EXPECT_EQ(form->font().family(), "MS Sans Serif");
+    EXPECT_EQ(form->font().styleHint(), QFont::SansSerif);
+    QFont sans("sans-serif");
+    sans.setPixelSize(11);
+    if (!QFontDatabase::families().contains("MS Sans Serif")) {
+        EXPECT_EQ(QFontInfo(form->font()).family(), QFontInfo(sans).family());
+    }
     // The controls inherit the window's font.
     EXPECT_EQ(form->Button1->font().pixelSize(), 11);
     EXPECT_EQ(form->Memo1->font().pixelSize(), 11);

@@ -14,10 +14,12 @@ class DocumentProbe : public xml::TXMLNode {
 public:
     using TXMLNode::TXMLNode;
 
-    // The whole document without indentation, e.g. <r><a x=""/><b>t</b></r>.
+    // The whole document without indentation, e.g. <r><a x=""/><b>t</b></r>;
+    // nodes removed from it are not shown.
     std::string Xml() const {
         std::ostringstream out;
-        Document()->doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+        for (pugi::xml_node n : Document()->doc.children())
+            if (!Document()->IsRemovedStore(n)) n.print(out, "", pugi::format_raw | pugi::format_no_declaration);
         return out.str();
     }
 };

@@ -104,6 +104,44 @@ TEST(TXMLNodeCollection, FollowsEveryChangeOfTheChildren) {
     }
 }
 
+// A view of an item taken out of the document stays readable while it is
+// held, with what the item held. The item holds enough children to fill
+// memory of their own, which the parser would give back at once if the item
+// were freed; the held view is of a child in the middle.
+TEST(TXMLNodeCollection, ViewsOfRemovedItemsStayReadable) {
+    const struct {
+        const char* name;
+        std::function<void(ItemList&, const IXMLNodePtr& item)> remove;
+    } rows[] = {
+        {"Delete", [](ItemList& l, const IXMLNodePtr&) { l.Delete(0); }},
+        {"Remove", [](ItemList& l, const IXMLNodePtr& item) { EXPECT_EQ(l.Remove(item), 0); }},
+        {"Clear", [](ItemList& l, const IXMLNodePtr&) { l.Clear(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        TXMLDocument document;
+        document.LoadFile(folder.Write("f.xml", "<r><other/></r>"));
+        const auto list = BindItems(document);
+        const IXMLNodePtr item = list->AddItem();
+        IXMLNodePtr held;
+        for (int i = 0; i < 2000; ++i) {
+            const IXMLNodePtr child = item->ChildNode("c" + std::to_string(i));
+            if (i == 1000) held = child;
+        }
+        held->SetText("kept");
+        row.remove(*list, item);
+        // Whatever memory the removal gave back is taken and overwritten.
+        std::vector<std::string> reuse;
+        for (int i = 0; i < 64; ++i) reuse.emplace_back(32768 + static_cast<std::size_t>(i), 'z');
+        EXPECT_EQ(list->GetCount(), 0);
+        EXPECT_EQ(InMemory(document, "r"), "<r><other/></r>");
+        EXPECT_EQ(held->NodeName(), "c1000");
+        EXPECT_EQ(held->GetText(), "kept");
+        EXPECT_EQ(item->ChildNode("c1000")->GetText(), "kept");
+    }
+}
+
 // Reads made before a change never answer for the changed document, also
 // when the change came through another view of the same element.
 TEST(TXMLNodeCollection, NothingReadBeforeAChangeIsStaleAfterIt) {
