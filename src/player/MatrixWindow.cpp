@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "PaintPacer.h"
+#include "PumpWait.h"
 
 namespace player {
 namespace {
@@ -47,6 +48,7 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     setMinimumSize(200, 100);
     resize(560, 280);
     refresh_.setTimerType(Qt::PreciseTimer);
+    Unit1::MarkPaintOnly(refresh_);
     connect(&refresh_, &QTimer::timeout, this, &MatrixWindow::RepaintWhenChanged);
 }
 

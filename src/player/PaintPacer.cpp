@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "PumpWait.h"
+
 namespace player {
 int ScreenFrameMs(const QWidget& widget) {
     const QScreen* screen = widget.screen();
@@ -17,6 +19,7 @@ int ScreenFrameMs(const QWidget& widget) {
 PaintPacer::PaintPacer(QWidget& window) : QObject(&window), window_(window) {
     deferred_.setSingleShot(true);
     deferred_.setTimerType(Qt::PreciseTimer);
+    Unit1::MarkPaintOnly(deferred_);
     connect(&deferred_, &QTimer::timeout, this, &PaintPacer::PaintNow);
     window_.installEventFilter(this);
 }

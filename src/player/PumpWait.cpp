@@ -1,6 +1,9 @@
 #include "PumpWait.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QVariant>
 #include <QSocketNotifier>
 
 #include <sys/prctl.h>
@@ -23,6 +26,44 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point kStart = Clock::now();
 std::uint32_t tickOffset = 0;
 bool applicationEnding = false;
+constexpr const char* kPaintOnly = "paintOnly";
+
+// Counts the messages dispatched while the application is ending: input,
+// closing, queued calls and the ticks of timers other than those that only
+// paint. Repaints, layout and a line edit's cursor blink are left out.
+class MessageCount : public QObject {
+public:
+    std::uint64_t count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (IsMessage(*receiver, *event)) ++count;
+        return false;
+    }
+
+private:
+    static bool IsMessage(const QObject& receiver, const QEvent& event) {
+        switch (event.type()) {
+            case QEvent::Timer:
+                return (receiver.inherits("QTimer") || receiver.inherits("QSingleShotTimer")) &&
+                       !receiver.property(kPaintOnly).toBool();
+            case QEvent::MetaCall:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Close:
+            case QEvent::Quit:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+MessageCount* messages = nullptr;
 
 // Wakes the event dispatcher at an exact time. A Qt timer rounds to whole
 // milliseconds and restarts from "now" after every early wake-up, so a 1 ms
@@ -108,7 +149,19 @@ std::uint32_t GetTickCount() {
 void PrepareWait() { MakeWakeForThisLevel(); }
 
 void SetTickOffset(std::uint32_t offset) { tickOffset = offset; }
-void SetApplicationEnding(bool ending) { applicationEnding = ending; }
+void SetApplicationEnding(bool ending) {
+    applicationEnding = ending;
+    // Watched only while ending, so that playback pays nothing for it.
+    if (ending && !messages) {
+        messages = new MessageCount;
+        QCoreApplication::instance()->installEventFilter(messages);
+    } else if (!ending && messages) {
+        delete messages;  // also uninstalls the filter
+        messages = nullptr;
+    }
+}
+
+void MarkPaintOnly(QObject& timer) { timer.setProperty(kPaintOnly, true); }
 bool ApplicationEnding() { return applicationEnding; }
 
 void PumpWait(std::int32_t ms) {
@@ -124,12 +177,13 @@ void PumpWait(std::int32_t ms) {
     };
     auto* dispatcher = QAbstractEventDispatcher::instance();
     for (;;) {
-        const bool dispatched = dispatcher->processEvents(
-            due() ? QEventLoop::AllEvents : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        // Once the application is ending, a wait that dispatched something
-        // returns at once; one in which nothing arrives lasts its time, so
-        // the rest of the run keeps its pace.
-        if ((applicationEnding && dispatched) || due()) return;
+        const std::uint64_t before = messages ? messages->count : 0;
+        dispatcher->processEvents(due() ? QEventLoop::AllEvents : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Once the application is ending, a wait that dispatched a message
+        // returns at once; one in which none arrives lasts its time, so the
+        // rest of the run keeps its pace.
+        const bool dispatchedMessage = messages && messages->count != before;
+        if ((applicationEnding && dispatchedMessage) || due()) return;
     }
 }
 

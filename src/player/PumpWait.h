@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QObject;
+
 namespace Unit1 {
 
 // Waits `ms` milliseconds: sleeps until new events or the remaining time,
@@ -26,8 +28,14 @@ std::uint32_t GetTickCount();
 void SetTickOffset(std::uint32_t offset);
 
 // Set when the window was closed during a run: a wait returns right after it
-// has dispatched something.
+// has dispatched a message (input, a timer's tick, a queued call). Repaints
+// are not messages of that kind, or nearly every wait would end early and the
+// rest of the run would rush to the card.
 void SetApplicationEnding(bool ending);
 bool ApplicationEnding();
+
+// Marks a timer that only brings what a window shows to the screen: once the
+// application is ending, its ticks do not end a wait early.
+void MarkPaintOnly(QObject& timer);
 
 }  // namespace Unit1

@@ -80,11 +80,12 @@ TEST_F(ApplicationEndTest, TheWindowClosesOnlyOnceTheRunHasEnded) {
         EXPECT_EQ(form->Edit9->text(), row.edit9After);
         EXPECT_EQ(reports.Texts(), row.reported);
         // A frame's time, from its first column to the next frame's (or the
-        // run's end): its columns and its wait.
+        // run's end): its 36 strobe waits of 1 ms and its own wait. The shown
+        // window repaints during all of them, and no repaint may cut one short.
         frameStarts.push_back(endedAt);
         std::vector<bool> waitedFully;
         for (std::size_t f = 0; f + 1 < frameStarts.size() && f < row.framesWaitedFully.size(); ++f)
-            waitedFully.push_back(frameStarts[f + 1] - frameStarts[f] >= std::chrono::milliseconds(kFrameMs));
+            waitedFully.push_back(frameStarts[f + 1] - frameStarts[f] >= std::chrono::milliseconds(kFrameMs + 36));
         EXPECT_EQ(waitedFully, row.framesWaitedFully);
         EXPECT_GE(endedAt - closedAt, std::chrono::milliseconds(kFrameMs));
     }
