@@ -87,11 +87,9 @@ DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libhidapi-hidraw0; do
     grep -Fqx -e "$lib" -e "${lib}t64" <<<"$DEPENDED" || fail "Depends lacks $lib: $DEPENDS"
 done
-# Where Qt's window-system plug-ins are a package of their own, nothing links
-# them, yet the window needs them.
-if dpkg-query -W -f='${Status}' qt6-qpa-plugins 2>/dev/null | grep -q 'install ok installed'; then
-    grep -Fqx qt6-qpa-plugins <<<"$DEPENDED" || fail "Depends lacks qt6-qpa-plugins: $DEPENDS"
-fi
+# Nothing links Qt's X11 plug-in, yet the window needs it.
+XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
+grep -Fqx "$XCB_PLUGIN_OWNER" <<<"$DEPENDED" || fail "Depends lacks $XCB_PLUGIN_OWNER, which holds Qt's X11 plug-in: $DEPENDS"
 
 dpkg-deb -x "$DEB" "$ROOT"
 dpkg-deb -e "$DEB" "$ART/control"
