@@ -17,7 +17,6 @@ TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
 RUNBUILD := build-run
-PKGBUILD := build-package
 SANBUILD := build-sanitize
 
 .PHONY: setup setup-test setup-package program run test test-main test-sanitize package clean
@@ -70,13 +69,12 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The .deb, built from the program alone; its name is printed last.
-package: setup-package
-	cmake -S . -B $(PKGBUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=OFF
-	cmake --build $(PKGBUILD) -j $(JOBS)
-	rm -f $(PKGBUILD)/*.deb
-	cd $(PKGBUILD) && cpack -G DEB
-	@ls $(PKGBUILD)/*.deb
+# The .deb of the program `make run` builds (CPack strips it); its file name
+# is printed last.
+package: setup-package program
+	rm -f $(RUNBUILD)/*.deb
+	cd $(RUNBUILD) && cpack -G DEB
+	@ls $(RUNBUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(RUNBUILD) $(PKGBUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(RUNBUILD) $(SANBUILD)
