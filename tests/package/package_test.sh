@@ -105,7 +105,7 @@ fi
     fail "the command links to $(readlink "$ROOT/usr/bin/led-matrix-player")"
 
 note "lintian"
-lintian --fail-on error --no-tag-display-limit "$DEB" >"$ART/lintian.txt" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
     fail "lintian reports errors: $(grep '^E:' "$ART/lintian.txt" || tail -n 20 "$ART/lintian.txt")"
 
 # The installed program, started by its command in a copy of the installed
