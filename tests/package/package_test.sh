@@ -87,7 +87,8 @@ DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libhidapi-hidraw0; do
     grep -Fqx -e "$lib" -e "${lib}t64" <<<"$DEPENDED" || fail "Depends lacks $lib: $DEPENDS"
 done
-# Nothing links Qt's X11 plug-in, yet the window needs it.
+# Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
+# it comes with Qt's GUI library.
 XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
 grep -Fqx "$XCB_PLUGIN_OWNER" <<<"$DEPENDED" || fail "Depends lacks $XCB_PLUGIN_OWNER, which holds Qt's X11 plug-in: $DEPENDS"
 
