@@ -1,19 +1,31 @@
-# The README's two commands: `make run` and `make test`. Both first run `setup`,
-# which installs the Debian packages the project needs (and does nothing when
-# they are all there).
+# The README's commands: `make run`, `make test` and `make package`. Each first
+# installs the Debian packages it needs (through sudo when not run as root),
+# and does nothing more when they are all there.
 
-PACKAGES := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev \
-            libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-            xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core valgrind
+# Building and running the program: nothing else.
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev
+# Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
+# `file` which of the files are binaries.
+PACKAGE_PACKAGES := dpkg-dev file
+# The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
+# runtime; an X server, and tools that click in a real window and photograph
+# it; valgrind, which watches the core's tests inside the uninstrumented
+# parser too; and lintian, for the package test.
+TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
+                    xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
+                    valgrind $(PACKAGE_PACKAGES) lintian
+
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
+RUNBUILD := build-run
 SANBUILD := build-sanitize
 
-.PHONY: setup build run test test-main test-sanitize clean
+.PHONY: setup setup-test setup-package program run test test-main test-sanitize package clean
 
-setup:
+# install_missing PACKAGES: installs those of PACKAGES that are not installed.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -22,26 +34,48 @@ setup:
 	  $$sudo apt-get update && \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
 
-build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+setup:
+	$(call install_missing,$(PACKAGES))
+
+setup-package:
+	$(call install_missing,$(PACKAGES) $(PACKAGE_PACKAGES))
+
+setup-test:
+	$(call install_missing,$(PACKAGES) $(TEST_PACKAGES))
+
+# The program alone: no tests, and a new compiler warning does not stop it.
+program: setup
+	cmake -S . -B $(RUNBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=OFF
+	cmake --build $(RUNBUILD) -j $(JOBS)
+
+run: program
+	cd examples && ../$(RUNBUILD)/Project1
+
+# Everything, with warnings as errors: the full build's tests (widgets, real
+# window, the package, benchmarks' smoke runs), then the Qt-free core and the
+# fuzzers under ASan and UBSan.
+test: setup-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	cd examples && ../$(BUILD)/Project1
-
-# Everything: the full build's tests (widgets, real window, benchmarks' smoke
-# runs), then the Qt-free core and the fuzzers under ASan and UBSan.
-test: build
 	$(MAKE) test-main test-sanitize
 
 test-main:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=ON -DSANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=ON -DSANITIZE=ON \
+	  -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The .deb of the program `make run` builds (CPack strips it); its file name
+# is printed last.
+package: setup-package program
+	rm -f $(RUNBUILD)/*.deb
+	cd $(RUNBUILD) && cpack -G DEB
+	@ls $(RUNBUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(RUNBUILD) $(SANBUILD)

@@ -90,6 +90,16 @@ void ResidentMovieMemory(benchmark::State& state, const Inputs& in) {
     state.counters["ratio"] = plain > 0 ? static_cast<double>(component) / static_cast<double>(plain) : 0;
 }
 
+// Benchmark 1.8 replaced Run::error_occurred by Run::skipped; our benchmarks
+// skip only with an error, so any skip is a failed run on either version.
+template <class Run>
+bool RunFailed(const Run& run) {
+    if constexpr (requires { run.error_occurred; })
+        return run.error_occurred;
+    else
+        return run.skipped != decltype(run.skipped){};
+}
+
 // The console table, plus what the ratios need and whether any run failed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -98,8 +108,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             ++runs_;
-            failed_ = failed_ || run.error_occurred;
-            if (run.error_occurred) continue;
+            const bool failed = RunFailed(run);
+            failed_ = failed_ || failed;
+            if (failed) continue;
             // With repetitions the median, reported after the single runs, wins.
             // CPU time, as the machines we measure on are shared.
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")

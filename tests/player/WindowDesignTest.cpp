@@ -180,7 +180,7 @@ TEST_F(WindowDesignTest, TabOrderChain) {
                                   "Memo2",   "Button5", "Button1", "Button2",  "Edit10",    "Edit9",
                                   "CheckBox3", "CheckBox4", "CheckBox1", "CheckBox2", "Memo1"};
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->Memo1->setFocus();
     QStringList visited;

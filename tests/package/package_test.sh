@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The .deb of this build:
+#   package_test.sh CPACK-CONFIG VERSION SOURCE-DIR BUILD-DIR ARTIFACT-FOLDER
+# Everything it makes (the package, the unpacked root, lintian's and the
+# program's output, screenshots) stays in ARTIFACT-FOLDER for inspection.
+set -euo pipefail
+
+CPACK_CONFIG=$1
+VERSION=$2
+SOURCE_DIR=$3
+BUILD_DIR=$4
+ART=$5
+HERE=$(cd "$(dirname "$0")" && pwd)
+# The window steps of the real-window scenarios: display, polls, clicks.
+# shellcheck source=../e2e/harness.sh
+source "$HERE/../e2e/harness.sh"
+
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import; do
+    command -v "$tool" >/dev/null || skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick)"
+done
+[[ $ART == /*/test-artifacts/* ]] || fail "unexpected artifact folder $ART"
+rm -rf "$ART"
+mkdir -p "$ART/cpack" "$ART/control" "$ART/shots"
+ROOT=$ART/root
+PRIVATE=$ROOT/usr/lib/led-matrix-player
+
+note "building the package"
+cpack -G DEB --config "$CPACK_CONFIG" -B "$ART/cpack" >"$ART/cpack.log" 2>&1 ||
+    fail "cpack failed: $(tail -n 20 "$ART/cpack.log")"
+ARCH=$(dpkg --print-architecture)
+DEB=$ART/cpack/led-matrix-player_${VERSION}_$ARCH.deb
+[[ -f $DEB ]] || fail "no $DEB; cpack made: $(ls "$ART/cpack")"
+
+# Every file the package holds, and nothing else: the program and its card
+# library in a private folder, the command as a link, what the desktop, udev
+# and man need, and the documentation with the demo.
+dpkg-deb --fsys-tarfile "$DEB" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' | sort >"$ART/files.txt"
+sort >"$ART/files.expected" <<'LIST'
+/usr
+/usr/bin
+/usr/bin/led-matrix-player
+/usr/lib
+/usr/lib/led-matrix-player
+/usr/lib/led-matrix-player/Project1
+/usr/lib/led-matrix-player/libk8055d.so
+/usr/lib/udev
+/usr/lib/udev/rules.d
+/usr/lib/udev/rules.d/60-k8055d.rules
+/usr/share
+/usr/share/applications
+/usr/share/applications/led-matrix-player.desktop
+/usr/share/doc
+/usr/share/doc/led-matrix-player
+/usr/share/doc/led-matrix-player/README.md
+/usr/share/doc/led-matrix-player/changelog.gz
+/usr/share/doc/led-matrix-player/copyright
+/usr/share/doc/led-matrix-player/docs
+/usr/share/doc/led-matrix-player/docs/window-playing.png
+/usr/share/doc/led-matrix-player/examples
+/usr/share/doc/led-matrix-player/examples/playlist.xml
+/usr/share/doc/led-matrix-player/examples/rain.xml
+/usr/share/doc/led-matrix-player/examples/scroll.xml
+/usr/share/doc/led-matrix-player/examples/wave.xml
+/usr/share/icons
+/usr/share/icons/hicolor
+/usr/share/icons/hicolor/scalable
+/usr/share/icons/hicolor/scalable/apps
+/usr/share/icons/hicolor/scalable/apps/led-matrix-player.svg
+/usr/share/man
+/usr/share/man/man1
+/usr/share/man/man1/led-matrix-player.1.gz
+LIST
+diff -u "$ART/files.expected" "$ART/files.txt" >"$ART/files.diff" ||
+    fail "the package's files differ from the expected list:
+$(cat "$ART/files.diff")"
+
+# Control fields: name and version from the build; the dependencies computed
+# from the binaries name the libraries the program and the card library link.
+field() { dpkg-deb --field "$DEB" "$1"; }
+[[ $(field Package) == led-matrix-player ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$VERSION" ]] || fail "Version: $(field Version), the build says $VERSION"
+[[ $(field Architecture) == "$ARCH" ]] || fail "Architecture: $(field Architecture)"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+DEPENDS=$(field Depends)
+note "Depends: $DEPENDS"
+DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libhidapi-hidraw0; do
+    grep -Fqx -e "$lib" -e "${lib}t64" <<<"$DEPENDED" || fail "Depends lacks $lib: $DEPENDS"
+done
+# Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
+# it comes with Qt's GUI library.
+XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
+grep -Fqx "$XCB_PLUGIN_OWNER" <<<"$DEPENDED" || fail "Depends lacks $XCB_PLUGIN_OWNER, which holds Qt's X11 plug-in: $DEPENDS"
+
+dpkg-deb -x "$DEB" "$ROOT"
+dpkg-deb -e "$DEB" "$ART/control"
+for script in postinst postrm; do
+    [[ -x $ART/control/$script ]] || fail "$script is missing or not executable"
+    sh -n "$ART/control/$script" || fail "$script is no valid shell script"
+done
+# Nothing may point back into the tree it was built from.
+if grep -rlaF -e "$SOURCE_DIR" -e "$BUILD_DIR" "$ROOT" "$ART/control" >"$ART/build-paths.txt"; then
+    fail "files name the build tree: $(cat "$ART/build-paths.txt")"
+fi
+[[ $(readlink "$ROOT/usr/bin/led-matrix-player") == ../lib/led-matrix-player/Project1 ]] ||
+    fail "the command links to $(readlink "$ROOT/usr/bin/led-matrix-player")"
+
+note "lintian"
+lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
+    fail "lintian reports errors: $(grep '^E:' "$ART/lintian.txt" || tail -n 20 "$ART/lintian.txt")"
+
+# The installed program, started by its command in a copy of the installed
+# demo. Its card library is looked up when first used: "Connect" must load the
+# one installed beside it, and no other.
+mkdir -m 700 "$ART/runtime"
+export XDG_RUNTIME_DIR=$ART/runtime QT_QPA_PLATFORM=xcb
+unset LD_LIBRARY_PATH
+APP_PID=
+XVFB_PID=
+BIN=$ART/none # nothing for the harness's clean-up to remove
+trap cleanup EXIT
+start_display
+
+start_installed() {
+    (cd "$1" && exec "$ROOT/usr/bin/led-matrix-player") >"$ART/$2.log" 2>&1 &
+    APP_PID=$!
+    note "led-matrix-player started in $1 (pid $APP_PID)"
+}
+
+card_library_loaded() { grep -qF " $PRIVATE/libk8055d.so" "/proc/$APP_PID/maps"; }
+
+cp -r "$ROOT/usr/share/doc/led-matrix-player/examples" "$ART/demo"
+start_installed "$ART/demo" demo
+wait_for_form
+shot demo
+! grep -q 'libk8055d' "/proc/$APP_PID/maps" || fail "a card library is loaded before its first use"
+click_connect
+poll 30 "the installed card library in the program" card_library_loaded
+if grep 'libk8055d' "/proc/$APP_PID/maps" | grep -vqF " $PRIVATE/libk8055d.so"; then
+    fail "another card library is loaded: $(grep libk8055d "/proc/$APP_PID/maps")"
+fi
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=
+
+# Started through the link, the program still takes its name from its own
+# file: reports are titled Project1.
+mkdir "$ART/missing-movie"
+printf '<playlist><header><name>x</name></header><ani><name>gone</name><path>gone.xml</path><replay>0</replay></ani></playlist>\n' \
+    >"$ART/missing-movie/playlist.xml"
+start_installed "$ART/missing-movie" missing-movie
+wait_for_window Project1
+shot report
+grep -q '^Project1: ' "$ART/missing-movie.log" || fail "no report named Project1 on standard error (see $ART/missing-movie.log)"
+note "passed"
