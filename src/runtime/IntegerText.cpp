@@ -32,7 +32,8 @@ DecimalReading ReadDecimal(std::string_view text) {
         beyond = value > limit;
     }
     if (beyond) return {DecimalReading::kOutOfRange, 0};
-    return {DecimalReading::kValue, static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - value : value))};
+    return {DecimalReading::kValue,
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - value : value))};
 }
 
 std::optional<std::int32_t> TryStrToInt(const std::string& text) {

@@ -96,7 +96,9 @@ std::string DeclaredEncoding(const MallocBuffer& b) {
     std::size_t i = decl.find("encoding");
     if (i == std::string_view::npos) return {};
     i += 8;
-    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '=')) ++i;
+    while (i < decl.size() &&
+           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '='))
+        ++i;
     if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
     const std::size_t close = decl.find(decl[i], i + 1);
     if (close == std::string_view::npos) return {};
@@ -159,7 +161,8 @@ bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailu
     const std::string declared = Lower(DeclaredEncoding(text));
     if (declared.empty() || declared == "utf-8" || declared == "utf8") return ValidateUtf8(text, failure);
     if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 || declared.rfind("ucs", 0) == 0)
-        return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0, true);
+        return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0,
+                    true);
     return Transcode(declared.c_str(), text, failure);
 }
 
