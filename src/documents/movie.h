@@ -15,6 +15,7 @@ namespace movie {
 
 class IXMLFrameType;
 class TXMLFrameType;
+// The frames: the <frame> children of <blm>, in document order.
 using IXMLFrameTypeList = documents::IXMLTypedList<IXMLFrameType>;
 using TXMLFrameTypeList = documents::TXMLTypedList<IXMLFrameType, TXMLFrameType>;
 

@@ -15,6 +15,7 @@ namespace playlist {
 
 class IXMLAniType;
 class TXMLAniType;
+// The entries: the <ani> children of <playlist>, in document order.
 using IXMLAniTypeList = documents::IXMLTypedList<IXMLAniType>;
 using TXMLAniTypeList = documents::TXMLTypedList<IXMLAniType, TXMLAniType>;
 
