@@ -79,3 +79,10 @@ package: setup-package program
 
 clean:
 	rm -rf $(BUILD) $(RUNBUILD) $(SANBUILD)
+
+# Lays the C and C++ sources out as .clang-format says (tests/ keeps its
+# hand-laid tables: its own .clang-format turns the formatter off there).
+.PHONY: format
+format:
+	@command -v clang-format >/dev/null || { echo "make format needs clang-format (apt-get install clang-format)"; exit 1; }
+	find src drivers bench fuzz tests \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i

@@ -36,7 +36,9 @@ std::string Repeat(const std::string& piece, std::size_t times) {
     return text;
 }
 
-void WriteNestedInBlm(std::ofstream& out) { out << "<blm>" << Repeat("<x>", kDepth) << Repeat("</x>", kDepth) << "</blm>"; }
+void WriteNestedInBlm(std::ofstream& out) {
+    out << "<blm>" << Repeat("<x>", kDepth) << Repeat("</x>", kDepth) << "</blm>";
+}
 
 void WriteNestedFrames(std::ofstream& out) {
     out << "<blm>" << Repeat("<frame duration=\"1\">", kDepth) << Repeat("</frame>", kDepth) << "</blm>";

@@ -7,130 +7,90 @@
 #include <memory>
 #include <string>
 
+#include "ElementValues.h"
+#include "TypedList.h"
 #include "xml/XMLDocument.h"
-#include "xml/XMLNodeCollection.h"
 
 namespace movie {
 
-class IXMLHeaderType;
 class IXMLFrameType;
-class IXMLFrameTypeList;
-
-class IXMLBlmType : public virtual xml::IXMLNode {
-public:
-    // Attribute values; a missing or empty one fails with the null conversion.
-    virtual std::int32_t Get_Width() = 0;
-    virtual std::int32_t Get_Height() = 0;
-    virtual std::int32_t Get_Bits() = 0;
-    virtual std::int32_t Get_Channels() = 0;
-    // The first <header> child.
-    virtual std::shared_ptr<IXMLHeaderType> Get_Header() = 0;
-    // The frame list, the same object for the view's whole life.
-    virtual std::shared_ptr<IXMLFrameTypeList> Get_Frame() = 0;
-    virtual void Set_Width(std::int32_t value) = 0;
-    virtual void Set_Height(std::int32_t value) = 0;
-    virtual void Set_Bits(std::int32_t value) = 0;
-    virtual void Set_Channels(std::int32_t value) = 0;
-};
+class TXMLFrameType;
+// The frames: the <frame> children of <blm>, in document order.
+using IXMLFrameTypeList = documents::IXMLTypedList<IXMLFrameType>;
+using TXMLFrameTypeList = documents::TXMLTypedList<IXMLFrameType, TXMLFrameType>;
 
 class IXMLHeaderType : public virtual xml::IXMLNode {
 public:
-    virtual std::string Get_Title() = 0;
-    virtual std::string Get_Description() = 0;
-    virtual std::string Get_Creator() = 0;
-    virtual std::string Get_Author() = 0;
-    virtual std::string Get_Email() = 0;
+    std::string Get_Title() { return documents::ChildText(*this, "title"); }
+    std::string Get_Description() { return documents::ChildText(*this, "description"); }
+    std::string Get_Creator() { return documents::ChildText(*this, "creator"); }
+    std::string Get_Author() { return documents::ChildText(*this, "author"); }
+    std::string Get_Email() { return documents::ChildText(*this, "email"); }
     // Text, never read as a number.
-    virtual std::string Get_Loop() = 0;
+    std::string Get_Loop() { return documents::ChildText(*this, "loop"); }
     // The header's own duration; fails on a missing or empty element.
-    virtual std::int32_t Get_Duration() = 0;
-    virtual void Set_Title(const std::string& value) = 0;
-    virtual void Set_Description(const std::string& value) = 0;
-    virtual void Set_Creator(const std::string& value) = 0;
-    virtual void Set_Author(const std::string& value) = 0;
-    virtual void Set_Email(const std::string& value) = 0;
-    virtual void Set_Loop(const std::string& value) = 0;
-    virtual void Set_Duration(std::int32_t value) = 0;
+    std::int32_t Get_Duration() { return documents::ChildInteger(*this, "duration"); }
+    void Set_Title(const std::string& value) { documents::SetChildText(*this, "title", value); }
+    void Set_Description(const std::string& value) { documents::SetChildText(*this, "description", value); }
+    void Set_Creator(const std::string& value) { documents::SetChildText(*this, "creator", value); }
+    void Set_Author(const std::string& value) { documents::SetChildText(*this, "author", value); }
+    void Set_Email(const std::string& value) { documents::SetChildText(*this, "email", value); }
+    void Set_Loop(const std::string& value) { documents::SetChildText(*this, "loop", value); }
+    void Set_Duration(std::int32_t value) { documents::SetChildInteger(*this, "duration", value); }
 };
 
 // A frame, as the collection of its <row> children.
 class IXMLFrameType : public virtual xml::IXMLNodeCollection {
 public:
     // Milliseconds to wait after the frame's columns were sent.
-    virtual std::int32_t Get_Duration() = 0;
+    std::int32_t Get_Duration() { return documents::AttributeInteger(*this, "duration"); }
     // Row `index`, unchanged; an index at or past the row count throws
     // EListError, an empty <row> the null conversion (Null -> String).
-    virtual std::string Get_Row(int index) = 0;
-    virtual void Set_Duration(std::int32_t value) = 0;
+    std::string Get_Row(int index) { return xml::VarToStr(GetNode(index)->GetNodeValue()); }
+    void Set_Duration(std::int32_t value) { documents::SetAttributeInteger(*this, "duration", value); }
     // Appends a <row> holding `row` as the frame's last child.
     virtual xml::IXMLNodePtr Add(const std::string& row) = 0;
     // Inserts a <row> holding `row` at a child-list position of the frame.
     virtual xml::IXMLNodePtr Insert(int index, const std::string& row) = 0;
 };
 
-class IXMLFrameTypeList : public virtual xml::IXMLNodeCollection {
+class IXMLBlmType : public virtual xml::IXMLNode {
 public:
-    // Appends a new, empty <frame> as the last child of <blm>.
-    virtual std::shared_ptr<IXMLFrameType> Add() = 0;
-    // Inserts a new, empty <frame> at a child-list position of <blm>.
-    virtual std::shared_ptr<IXMLFrameType> Insert(int index) = 0;
-    // Frame `index`; outside 0..GetCount()-1 throws EListError.
-    virtual std::shared_ptr<IXMLFrameType> Get_Item(int index) = 0;
-};
-
-class TXMLBlmType : public xml::TXMLNode, public IXMLBlmType {
-public:
-    TXMLBlmType(xml::DomPtr dom, pugi::xml_node node);
-    std::int32_t Get_Width() override;
-    std::int32_t Get_Height() override;
-    std::int32_t Get_Bits() override;
-    std::int32_t Get_Channels() override;
-    std::shared_ptr<IXMLHeaderType> Get_Header() override;
-    std::shared_ptr<IXMLFrameTypeList> Get_Frame() override;
-    void Set_Width(std::int32_t value) override;
-    void Set_Height(std::int32_t value) override;
-    void Set_Bits(std::int32_t value) override;
-    void Set_Channels(std::int32_t value) override;
-
-private:
-    std::shared_ptr<IXMLFrameTypeList> frame_;
+    // Attribute values; a missing or empty one fails with the null conversion.
+    std::int32_t Get_Width() { return documents::AttributeInteger(*this, "width"); }
+    std::int32_t Get_Height() { return documents::AttributeInteger(*this, "height"); }
+    std::int32_t Get_Bits() { return documents::AttributeInteger(*this, "bits"); }
+    std::int32_t Get_Channels() { return documents::AttributeInteger(*this, "channels"); }
+    // The first <header> child.
+    std::shared_ptr<IXMLHeaderType> Get_Header() { return documents::ChildView<IXMLHeaderType>(*this, "header"); }
+    // The frame list, the same object for the view's whole life.
+    virtual std::shared_ptr<IXMLFrameTypeList> Get_Frame() = 0;
+    void Set_Width(std::int32_t value) { documents::SetAttributeInteger(*this, "width", value); }
+    void Set_Height(std::int32_t value) { documents::SetAttributeInteger(*this, "height", value); }
+    void Set_Bits(std::int32_t value) { documents::SetAttributeInteger(*this, "bits", value); }
+    void Set_Channels(std::int32_t value) { documents::SetAttributeInteger(*this, "channels", value); }
 };
 
 class TXMLHeaderType : public xml::TXMLNode, public IXMLHeaderType {
 public:
     using TXMLNode::TXMLNode;
-    std::string Get_Title() override;
-    std::string Get_Description() override;
-    std::string Get_Creator() override;
-    std::string Get_Author() override;
-    std::string Get_Email() override;
-    std::string Get_Loop() override;
-    std::int32_t Get_Duration() override;
-    void Set_Title(const std::string& value) override;
-    void Set_Description(const std::string& value) override;
-    void Set_Creator(const std::string& value) override;
-    void Set_Author(const std::string& value) override;
-    void Set_Email(const std::string& value) override;
-    void Set_Loop(const std::string& value) override;
-    void Set_Duration(std::int32_t value) override;
 };
 
+// Rows are plain nodes: every child element named "row" is an item.
 class TXMLFrameType : public xml::TXMLNodeCollection, public IXMLFrameType {
 public:
     TXMLFrameType(xml::DomPtr dom, pugi::xml_node node);
-    std::int32_t Get_Duration() override;
-    std::string Get_Row(int index) override;
-    void Set_Duration(std::int32_t value) override;
     xml::IXMLNodePtr Add(const std::string& row) override;
     xml::IXMLNodePtr Insert(int index, const std::string& row) override;
 };
 
-class TXMLFrameTypeList : public xml::TXMLNodeCollection, public IXMLFrameTypeList {
+class TXMLBlmType : public xml::TXMLNode, public IXMLBlmType {
 public:
-    TXMLFrameTypeList(xml::DomPtr dom, pugi::xml_node node);
-    std::shared_ptr<IXMLFrameType> Add() override;
-    std::shared_ptr<IXMLFrameType> Insert(int index) override;
-    std::shared_ptr<IXMLFrameType> Get_Item(int index) override;
+    TXMLBlmType(xml::DomPtr dom, pugi::xml_node node);
+    std::shared_ptr<IXMLFrameTypeList> Get_Frame() override { return frame_; }
+
+private:
+    std::shared_ptr<IXMLFrameTypeList> frame_;
 };
 
 // The view of the document's root; a root not named "blm" throws

@@ -7,68 +7,59 @@
 #include <memory>
 #include <string>
 
+#include "ElementValues.h"
+#include "TypedList.h"
 #include "xml/XMLDocument.h"
-#include "xml/XMLNodeCollection.h"
 
 namespace playlist {
 
-class IXMLHeaderType;
 class IXMLAniType;
-class IXMLAniTypeList;
-class IXMLPlaylistType;
-
-class IXMLPlaylistType : public virtual xml::IXMLNode {
-public:
-    // The first <header> child.
-    virtual std::shared_ptr<IXMLHeaderType> Get_Header() = 0;
-    // The entry list, the same object for the view's whole life.
-    virtual std::shared_ptr<IXMLAniTypeList> Get_Ani() = 0;
-};
+class TXMLAniType;
+// The entries: the <ani> children of <playlist>, in document order.
+using IXMLAniTypeList = documents::IXMLTypedList<IXMLAniType>;
+using TXMLAniTypeList = documents::TXMLTypedList<IXMLAniType, TXMLAniType>;
 
 class IXMLHeaderType : public virtual xml::IXMLNode {
 public:
-    virtual std::string Get_Name() = 0;
-    virtual std::string Get_Date() = 0;
-    virtual std::string Get_Replay() = 0;
-    virtual std::string Get_Shuffle() = 0;
+    std::string Get_Name() { return documents::ChildText(*this, "name"); }
+    std::string Get_Date() { return documents::ChildText(*this, "date"); }
+    std::string Get_Replay() { return documents::ChildText(*this, "replay"); }
+    std::string Get_Shuffle() { return documents::ChildText(*this, "shuffle"); }
     // Fails like every integer read: null, not an integer, beyond 32 bits.
-    virtual std::int32_t Get_Repeat() = 0;
-    virtual void Set_Name(const std::string& value) = 0;
-    virtual void Set_Date(const std::string& value) = 0;
-    virtual void Set_Replay(const std::string& value) = 0;
-    virtual void Set_Shuffle(const std::string& value) = 0;
-    virtual void Set_Repeat(std::int32_t value) = 0;
+    std::int32_t Get_Repeat() { return documents::ChildInteger(*this, "repeat"); }
+    void Set_Name(const std::string& value) { documents::SetChildText(*this, "name", value); }
+    void Set_Date(const std::string& value) { documents::SetChildText(*this, "date", value); }
+    void Set_Replay(const std::string& value) { documents::SetChildText(*this, "replay", value); }
+    void Set_Shuffle(const std::string& value) { documents::SetChildText(*this, "shuffle", value); }
+    void Set_Repeat(std::int32_t value) { documents::SetChildInteger(*this, "repeat", value); }
 };
 
 class IXMLAniType : public virtual xml::IXMLNode {
 public:
-    virtual std::string Get_Name() = 0;
-    virtual std::string Get_Filename() = 0;
+    std::string Get_Name() { return documents::ChildText(*this, "name"); }
+    std::string Get_Filename() { return documents::ChildText(*this, "filename"); }
     // The movie file's path, handed unchanged to the movie document.
-    virtual std::string Get_Path() = 0;
+    std::string Get_Path() { return documents::ChildText(*this, "path"); }
     // Further plays after the first; fails on a missing or empty <replay>.
-    virtual std::int32_t Get_Replay() = 0;
-    virtual void Set_Name(const std::string& value) = 0;
-    virtual void Set_Filename(const std::string& value) = 0;
-    virtual void Set_Path(const std::string& value) = 0;
-    virtual void Set_Replay(std::int32_t value) = 0;
+    std::int32_t Get_Replay() { return documents::ChildInteger(*this, "replay"); }
+    void Set_Name(const std::string& value) { documents::SetChildText(*this, "name", value); }
+    void Set_Filename(const std::string& value) { documents::SetChildText(*this, "filename", value); }
+    void Set_Path(const std::string& value) { documents::SetChildText(*this, "path", value); }
+    void Set_Replay(std::int32_t value) { documents::SetChildInteger(*this, "replay", value); }
 };
 
-class IXMLAniTypeList : public virtual xml::IXMLNodeCollection {
+class IXMLPlaylistType : public virtual xml::IXMLNode {
 public:
-    // Appends a new, empty <ani> as the last child of <playlist>.
-    virtual std::shared_ptr<IXMLAniType> Add() = 0;
-    // Inserts a new, empty <ani> at a child-list position of <playlist>.
-    virtual std::shared_ptr<IXMLAniType> Insert(int index) = 0;
-    // Entry `index`; outside 0..GetCount()-1 throws EListError.
-    virtual std::shared_ptr<IXMLAniType> Get_Item(int index) = 0;
+    // The first <header> child.
+    std::shared_ptr<IXMLHeaderType> Get_Header() { return documents::ChildView<IXMLHeaderType>(*this, "header"); }
+    // The entry list, the same object for the view's whole life.
+    virtual std::shared_ptr<IXMLAniTypeList> Get_Ani() = 0;
 };
 
 class TXMLPlaylistType : public xml::TXMLNode, public IXMLPlaylistType {
 public:
     TXMLPlaylistType(xml::DomPtr dom, pugi::xml_node node);
-    std::shared_ptr<IXMLHeaderType> Get_Header() override;
-    std::shared_ptr<IXMLAniTypeList> Get_Ani() override;
+    std::shared_ptr<IXMLAniTypeList> Get_Ani() override { return ani_; }
 
 private:
     std::shared_ptr<IXMLAniTypeList> ani_;
@@ -77,37 +68,11 @@ private:
 class TXMLHeaderType : public xml::TXMLNode, public IXMLHeaderType {
 public:
     using TXMLNode::TXMLNode;
-    std::string Get_Name() override;
-    std::string Get_Date() override;
-    std::string Get_Replay() override;
-    std::string Get_Shuffle() override;
-    std::int32_t Get_Repeat() override;
-    void Set_Name(const std::string& value) override;
-    void Set_Date(const std::string& value) override;
-    void Set_Replay(const std::string& value) override;
-    void Set_Shuffle(const std::string& value) override;
-    void Set_Repeat(std::int32_t value) override;
 };
 
 class TXMLAniType : public xml::TXMLNode, public IXMLAniType {
 public:
     using TXMLNode::TXMLNode;
-    std::string Get_Name() override;
-    std::string Get_Filename() override;
-    std::string Get_Path() override;
-    std::int32_t Get_Replay() override;
-    void Set_Name(const std::string& value) override;
-    void Set_Filename(const std::string& value) override;
-    void Set_Path(const std::string& value) override;
-    void Set_Replay(std::int32_t value) override;
-};
-
-class TXMLAniTypeList : public xml::TXMLNodeCollection, public IXMLAniTypeList {
-public:
-    TXMLAniTypeList(xml::DomPtr dom, pugi::xml_node node);
-    std::shared_ptr<IXMLAniType> Add() override;
-    std::shared_ptr<IXMLAniType> Insert(int index) override;
-    std::shared_ptr<IXMLAniType> Get_Item(int index) override;
 };
 
 // The view of the document's root; a root not named "playlist" throws

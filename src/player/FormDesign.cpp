@@ -1,5 +1,5 @@
-// The window as designed: every control with its caption, position, size,
-// tab order and initial state.
+// The window's fixed layout: every control with its caption, position, size,
+// tab order and the state it starts in.
 #include <QFont>
 #include <QPalette>
 

@@ -36,8 +36,8 @@ void TForm1::XMLDocument2AfterOpen() {
     FirstEntryStep();
 }
 
-// Loads entry 0's movie once: FormCreate runs after the designed open, so
-// this takes effect at the first refresh tick.
+// Loads entry 0's movie once: FormCreate runs after the playlist's first
+// open in the window's constructor, so this takes effect at the first refresh tick.
 void TForm1::FirstEntryStep() {
     if (PlaylistIndex != -3) return;
     XMLDocument1.SetActive(false);

@@ -36,7 +36,7 @@ TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
     ConnectEvents();
     // The timer counts from here, as soon as its handler is attached.
     Timer1->start();
-    // The designed open of the playlist, before FormCreate.
+    // The playlist document opens as part of building the window, before FormCreate.
     XMLDocument2.SetFileName("playlist.xml");
     XMLDocument2.SetActive(true);
     FormCreate();

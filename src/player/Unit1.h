@@ -34,7 +34,8 @@ extern std::int32_t ReplaysLeft;                            // further plays of 
 extern bool Halted;                                         // "Halt" pressed, "Weiter" not yet
 
 // Runs started while others wait nest on the stack; beyond this many the
-// next start is refused (a level costs a few kilobytes, see the tests).
+// next start is refused (a level costs a few kilobytes of stack; NestedRunTest
+// checks that all of them together stay under 2 MiB).
 inline constexpr int kMaxNestedRuns = 256;
 
 class TForm1 : public QWidget {
@@ -48,7 +49,7 @@ public:
     TForm1(card::CardLibrary& card, ErrorReportSink* reports = nullptr);
     ~TForm1() override;
 
-    // Controls, named as designed (also their Qt object names).
+    // Controls, named by kind and number (also their Qt object names).
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10;

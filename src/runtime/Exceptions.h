@@ -9,11 +9,13 @@ namespace runtime {
 
 class Exception : public std::exception {
 public:
-    Exception(std::string kind, std::string message);
+    [[gnu::noinline]] Exception(std::string kind, std::string message);
     const std::string& Kind() const noexcept { return kind_; }
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
-    // Return address of the code that raised it; shown by the start-up report.
+    // An address in the function that raised it: where its call to this
+    // constructor returns to (the kinds' constructors are always inlined, so
+    // that call is made there). Shown by the start-up report.
     const void* Address() const noexcept { return address_; }
 
 private:
@@ -23,10 +25,10 @@ private:
 };
 
 // One class per kind so callers and tests can tell them apart by type.
-#define RUNTIME_EXCEPTION_KIND(Name)                                             \
-    class Name : public Exception {                                               \
-    public:                                                                       \
-        explicit Name(std::string message) : Exception(#Name, std::move(message)) {} \
+#define RUNTIME_EXCEPTION_KIND(Name)                                                                        \
+    class Name : public Exception {                                                                         \
+    public:                                                                                                 \
+        [[gnu::always_inline]] explicit Name(std::string message) : Exception(#Name, std::move(message)) {} \
     };
 
 RUNTIME_EXCEPTION_KIND(EConvertError)          // text is not an integer

@@ -15,9 +15,31 @@ int DigitValue(char c, int base) {
 
 }  // namespace
 
+DecimalReading ReadDecimal(std::string_view text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+    if (i == text.size()) return {DecimalReading::kNotDecimal, 0};
+    const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+    std::uint64_t value = 0;
+    bool beyond = false;
+    // The whole text is looked at even once the value is beyond the range:
+    // "99999999999x" is no number at all, not a number too large.
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return {DecimalReading::kNotDecimal, 0};
+        if (beyond) continue;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        beyond = value > limit;
+    }
+    if (beyond) return {DecimalReading::kOutOfRange, 0};
+    return {DecimalReading::kValue,
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - value : value))};
+}
+
 std::optional<std::int32_t> TryStrToInt(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t signAt = i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;
@@ -28,10 +50,15 @@ std::optional<std::int32_t> TryStrToInt(const std::string& text) {
         base = 16;
         i += 2;
     }
+    if (base == 10) {
+        const DecimalReading decimal = ReadDecimal(std::string_view(text).substr(signAt));
+        if (decimal.outcome != DecimalReading::kValue) return std::nullopt;
+        return decimal.value;
+    }
     if (i == text.size()) return std::nullopt;
-    // Hexadecimal spans the full 32 bits as a bit pattern; decimal is signed.
-    // A minus sign asks for a negative number, which must stay within range.
-    const std::uint64_t limit = negative ? 0x80000000ull : (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull);
+    // Hexadecimal spans the full 32 bits as a bit pattern; a minus sign asks
+    // for a negative number, which must stay within range.
+    const std::uint64_t limit = negative ? 0x80000000ull : 0xFFFFFFFFull;
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
         const int d = DigitValue(text[i], base);

@@ -29,7 +29,9 @@ std::string ParseReason(pugi::xml_parse_status status) {
     }
 }
 
-// "%s%s%s: %d%s%s" of the failed-open text.
+// The failed-open message: the reason, "Linie: <n>" and the source text of
+// that line, each on a line of its own (line 0 and no source when the file
+// could not be read at all).
 [[noreturn]] void ThrowOpenFailure(const std::string& reason, int line, const std::string& source) {
     throw runtime::EDOMParseError(reason + "\nLinie: " + std::to_string(line) + "\n" + source);
 }

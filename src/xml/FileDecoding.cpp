@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runtime/Exceptions.h"
+#include "runtime/Utf8Text.h"
 
 namespace xml {
 
@@ -96,48 +97,22 @@ std::string DeclaredEncoding(const MallocBuffer& b) {
     std::size_t i = decl.find("encoding");
     if (i == std::string_view::npos) return {};
     i += 8;
-    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '=')) ++i;
+    while (i < decl.size() &&
+           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n' || decl[i] == '='))
+        ++i;
     if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
     const std::size_t close = decl.find(decl[i], i + 1);
     if (close == std::string_view::npos) return {};
     return std::string(decl.substr(i + 1, close - i - 1));
 }
 
-// Checks UTF-8 in place; XML allows no NUL character either.
+// Checks the text in place: well-formed UTF-8 without NUL, which is no XML
+// character although UTF-8 allows it. Fails at the first offending byte.
 bool ValidateUtf8(const MallocBuffer& b, DecodeFailure& failure) {
-    const auto* s = reinterpret_cast<const unsigned char*>(b.data.get());
-    for (std::size_t i = 0; i < b.size;) {
-        const unsigned char c = s[i];
-        std::size_t n = 0;
-        char32_t min = 0;
-        if (c == 0) return Fail(failure, kBadCharacter, i, true);
-        if (c < 0x80) {
-            // Markup is mostly ASCII: skip eight bytes at a time while none
-            // has its high bit set and none is zero.
-            ++i;
-            std::uint64_t word;
-            while (i + 8 <= b.size) {
-                std::memcpy(&word, s + i, 8);
-                const bool highBit = word & 0x8080808080808080ull;
-                const bool zeroByte = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-                if (highBit || zeroByte) break;
-                i += 8;
-            }
-            continue;
-        }
-        if (c >= 0xC2 && c < 0xE0) n = 2, min = 0x80;
-        else if (c >= 0xE0 && c < 0xF0) n = 3, min = 0x800;
-        else if (c >= 0xF0 && c < 0xF5) n = 4, min = 0x10000;
-        else return Fail(failure, kBadCharacter, i, true);
-        if (i + n > b.size) return Fail(failure, kBadCharacter, i, true);
-        char32_t cp = c & (0xFF >> (n + 1));
-        for (std::size_t j = 1; j < n; ++j) {
-            if ((s[i + j] & 0xC0) != 0x80) return Fail(failure, kBadCharacter, i, true);
-            cp = (cp << 6) | (s[i + j] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Fail(failure, kBadCharacter, i, true);
-        i += n;
-    }
+    const std::string_view text(b.data.get(), b.size);
+    const std::size_t malformed = runtime::FirstMalformedOffset(text);
+    const std::size_t bad = std::min(text.substr(0, malformed).find('\0'), malformed);
+    if (bad < text.size()) return Fail(failure, kBadCharacter, bad, true);
     return true;
 }
 
@@ -187,7 +162,8 @@ bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailu
     const std::string declared = Lower(DeclaredEncoding(text));
     if (declared.empty() || declared == "utf-8" || declared == "utf8") return ValidateUtf8(text, failure);
     if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 || declared.rfind("ucs", 0) == 0)
-        return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0, true);
+        return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0,
+                    true);
     return Transcode(declared.c_str(), text, failure);
 }
 

@@ -92,5 +92,22 @@ TEST(StartupFailureText, TakesKindAndMessageOfAConversionFailure) {
     }
 }
 
+[[gnu::noinline]] void RaiseConversionFailure() { throw EConvertError("x"); }
+
+// The address the report shows lies in the function that raised the failure,
+// not in the constructor of its kind, in optimised and unoptimised builds alike.
+TEST(StartupFailureText, AddressLiesInTheRaisingFunction) {
+    const auto start = reinterpret_cast<std::uintptr_t>(&RaiseConversionFailure);
+    try {
+        RaiseConversionFailure();
+        FAIL() << "RaiseConversionFailure did not fail";
+    } catch (const Exception& failure) {
+        const auto address = reinterpret_cast<std::uintptr_t>(failure.Address());
+        EXPECT_GT(address, start);
+        // The function is a few dozen instructions, sanitizers included.
+        EXPECT_LT(address, start + 1024);
+    }
+}
+
 }  // namespace
 }  // namespace runtime

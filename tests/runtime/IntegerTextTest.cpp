@@ -78,6 +78,42 @@ TEST(StrToInt, AcceptsTheStandardNotationsOnly) {
     }
 }
 
+// Decimal reading shared by window text and node values: the shape is
+// judged over the whole text before the range, so a long run of digits with
+// a letter after it is no number rather than one too large.
+TEST(ReadDecimal, TellsValueShapeAndRangeApart) {
+    using enum DecimalReading::Outcome;
+    const struct {
+        const char* name;
+        std::string text;
+        DecimalReading::Outcome outcome;
+        std::int32_t value;
+    } rows[] = {
+        {"digits", "300", kValue, 300},
+        {"plus sign", "+5", kValue, 5},
+        {"minus zero", "-0", kValue, 0},
+        {"largest", "2147483647", kValue, std::numeric_limits<std::int32_t>::max()},
+        {"smallest", "-2147483648", kValue, std::numeric_limits<std::int32_t>::min()},
+        {"one past the largest", "2147483648", kOutOfRange, 0},
+        {"one below the smallest", "-2147483649", kOutOfRange, 0},
+        {"far beyond 64 bits", "99999999999999999999999", kOutOfRange, 0},
+        {"beyond the range, then a letter", "99999999999999999999999x", kNotDecimal, 0},
+        {"empty", "", kNotDecimal, 0},
+        {"sign alone", "-", kNotDecimal, 0},
+        {"blank before the digits", " 1", kNotDecimal, 0},
+        {"two signs", "+-1", kNotDecimal, 0},
+        {"hexadecimal", "$10", kNotDecimal, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DecimalReading reading = ReadDecimal(row.text);
+        EXPECT_EQ(reading.outcome, row.outcome);
+        if (row.outcome == kValue) {
+            EXPECT_EQ(reading.value, row.value);
+        }
+    }
+}
+
 // Integer to window text, and back.
 TEST(IntToStr, WritesDecimalThatReadsBack) {
     const struct {

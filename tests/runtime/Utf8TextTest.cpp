@@ -41,5 +41,38 @@ TEST(Utf8Text, CountsAndPicksCharactersNotBytes) {
     }
 }
 
+// Where a text stops being well-formed: the offset of the first byte that
+// starts no character, also when it sits right before, at or after an
+// eight-byte boundary of the ASCII run in front of it.
+TEST(Utf8Text, FindsTheFirstMalformedByte) {
+    const std::string ascii15 = "<row>0101</row>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t offset;  // text.size(): well-formed throughout
+    } rows[] = {
+        {"empty", "", 0},
+        {"ASCII only, longer than one step", ascii15 + ascii15, 30},
+        {"NUL is a character", std::string("a\0b", 3), 3},
+        {"every length of sequence", "ä€😀\xF4\x8F\xBF\xBF", 13},
+        {"stray byte first", "\x80" + ascii15, 0},
+        {"stray byte at offset 7", ascii15.substr(0, 7) + "\xFF" + ascii15, 7},
+        {"stray byte at offset 8", ascii15.substr(0, 8) + "\xFF" + ascii15, 8},
+        {"stray byte at offset 9", ascii15.substr(0, 9) + "\xFF" + ascii15, 9},
+        {"stray byte at offset 16", ascii15 + "a\xFF" + ascii15, 16},
+        {"malformed after well-formed ones", ascii15 + "äö\xC3" "a", 19},
+        {"sequence cut at the end", ascii15 + "\xE2\x82", 15},
+        {"overlong form", "ab\xC0\x80", 2},
+        {"overlong three-byte form", "ab\xE0\x80\x80", 2},
+        {"surrogate", "ab\xED\xA0\x80", 2},
+        {"past the largest code point", "ab\xF4\x90\x80\x80", 2},
+        {"lead byte beyond Unicode", "ab\xF5\x80\x80\x80", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FirstMalformedOffset(row.text), row.offset);
+    }
+}
+
 }  // namespace
 }  // namespace runtime

@@ -48,6 +48,7 @@ TEST(VarToInt, ConvertsDecimalAndTruthValuesAndRefusesTheRest) {
         {"one past the largest", "2147483648", overflow},
         {"one below the smallest", "-2147483649", overflow},
         {"far beyond 64 bits", "99999999999999999999999", overflow},
+        {"beyond 32 bits, then a letter", "99999999999999999999999x", notAnInteger},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
