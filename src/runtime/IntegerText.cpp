@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 
 namespace runtime {
-namespace {
 
 int DigitValue(char c, int base) {
     int v = -1;
@@ -12,8 +11,6 @@ int DigitValue(char c, int base) {
     else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
     return v < base ? v : -1;
 }
-
-}  // namespace
 
 DecimalReading ReadDecimal(std::string_view text) {
     std::size_t i = 0;

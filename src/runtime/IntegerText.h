@@ -24,6 +24,9 @@ DecimalReading ReadDecimal(std::string_view text);
 // ("-$80000000" is the smallest). Nullopt for anything else.
 std::optional<std::int32_t> TryStrToInt(const std::string& text);
 
+// The value of `c` as a digit of base 10 or 16 (either case), or -1.
+int DigitValue(char c, int base);
+
 // As TryStrToInt, but throws EConvertError "'<text>' ist kein gültiger Integerwert".
 std::int32_t StrToInt(const std::string& text);
 

@@ -2,20 +2,14 @@
 
 #include <cstdint>
 
+#include "runtime/IntegerText.h"
+
 namespace xml {
 namespace {
 
 bool IsXmlCharacter(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-int DigitValue(char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    return v;
 }
 
 // Where the markup at `at` (a "<") ends when it is a section whose text is
@@ -56,7 +50,7 @@ std::optional<std::size_t> FindForbiddenCharacterReference(std::string_view text
         const std::size_t digitsStart = j;
         // Clamped above the largest code point, so no count of digits wraps.
         std::uint32_t value = 0;
-        for (int d; j < size && (d = DigitValue(text[j], base)) >= 0; ++j)
+        for (int d; j < size && (d = runtime::DigitValue(text[j], base)) >= 0; ++j)
             value = value > 0x10FFFF ? value : value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
         if (j > digitsStart && j < size && text[j] == ';' && !IsXmlCharacter(value)) return i;
         i = j;
