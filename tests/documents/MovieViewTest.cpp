@@ -15,6 +15,7 @@ namespace {
 using testsupport::FailureOf;
 using testsupport::InMemory;
 using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 const std::string kNullToInteger =
@@ -27,14 +28,6 @@ std::string Rows(int count, const std::string& row) {
     std::string rows;
     for (int i = 0; i < count; ++i) rows += "<row>" + row + "</row>";
     return rows;
-}
-
-// The result of `read`, or its failure.
-template <class Read>
-std::string Outcome(Read&& read) {
-    std::string result;
-    const std::string failure = FailureOf([&] { result = read(); });
-    return failure == kNoFailure ? result : failure;
 }
 
 struct ReadRow {
@@ -51,7 +44,7 @@ void RunReadRows(const std::vector<ReadRow>& rows) {
         xml::TXMLDocument document;
         document.LoadFile(folder.Write("movie.xml", row.file));
         const auto movie = GetBlm(document);
-        EXPECT_EQ(Outcome([&] { return row.read(*movie); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.read(*movie); }), row.result);
     }
 }
 
@@ -305,7 +298,7 @@ TEST(MovieView, WritesChangeTheDocument) {
         TempFolder folder;
         xml::TXMLDocument document;
         document.LoadFile(folder.Write("movie.xml", row.file));
-        EXPECT_EQ(Outcome([&] { return row.write(*GetBlm(document)); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.write(*GetBlm(document)); }), row.result);
         EXPECT_EQ(InMemory(document, "blm"), row.inMemory);
     }
 }

@@ -17,6 +17,7 @@ namespace {
 using testsupport::FailureOf;
 using testsupport::InMemory;
 using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 const std::string kNullToInteger =
@@ -30,14 +31,6 @@ std::vector<std::string> EntryNames(IXMLPlaylistType& list) {
     const auto entries = list.Get_Ani();
     for (int i = 0; i < entries->GetCount(); ++i) names.push_back(entries->Get_Item(i)->Get_Name());
     return names;
-}
-
-// The result of `read`, or its failure.
-template <class Read>
-std::string Outcome(Read&& read) {
-    std::string result;
-    const std::string failure = FailureOf([&] { result = read(); });
-    return failure == kNoFailure ? result : failure;
 }
 
 // The entries are the <ani> children of <playlist>, in document order.
@@ -84,7 +77,7 @@ void RunReadRows(const std::vector<ReadRow>& rows) {
         xml::TXMLDocument document;
         document.LoadFile(file);
         const auto list = GetPlaylist(document);
-        EXPECT_EQ(Outcome([&] { return row.read(*list); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.read(*list); }), row.result);
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.file) << "the file changed";
     }
@@ -191,7 +184,7 @@ TEST(PlaylistView, EntryIndexOutsideTheListFails) {
     const auto entries = GetPlaylist(document)->Get_Ani();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Outcome([&] { return entries->Get_Item(row.index)->Get_Name(); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return entries->Get_Item(row.index)->Get_Name(); }), row.result);
     }
 }
 

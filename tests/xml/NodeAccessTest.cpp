@@ -12,9 +12,8 @@
 namespace xml {
 namespace {
 
-using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 std::string Shown(const Variant& value) { return value ? "'" + *value + "'" : "null"; }
@@ -34,9 +33,7 @@ void RunAccessRows(const std::vector<AccessRow>& rows) {
         TXMLDocument document;
         document.LoadFile(folder.Write("f.xml", row.file));
         const IXMLNodePtr root = document.GetDocBinding("r", ViewOf<TXMLNode>());
-        std::string result;
-        const std::string failure = FailureOf([&] { result = row.access(*root); });
-        EXPECT_EQ(failure == kNoFailure ? result : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.access(*root); }), row.result);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
     }
 }

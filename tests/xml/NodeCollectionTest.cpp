@@ -16,7 +16,7 @@ namespace {
 
 using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 // The <item> children of the root, with the typed lists' Add and Insert.
@@ -95,9 +95,7 @@ TEST(TXMLNodeCollection, FollowsEveryChangeOfTheChildren) {
         const auto list = BindItems(document);
         ASSERT_NE(list, nullptr);
         list->GetCount();  // an index built before the change must not outlive it
-        std::string result;
-        const std::string failure = FailureOf([&] { result = row.change(*list); });
-        EXPECT_EQ(failure == kNoFailure ? result : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.change(*list); }), row.result);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
         EXPECT_EQ(list->GetCount(), static_cast<int>(row.items.size()));
         EXPECT_EQ(ItemTexts(*list), row.items);

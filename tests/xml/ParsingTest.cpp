@@ -10,17 +10,13 @@
 namespace xml {
 namespace {
 
-using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 // The text of <a> under the root <r>, or the failure reading it.
 std::string TextOfA(TXMLDocument& document) {
-    std::string text;
-    const std::string failure =
-        FailureOf([&] { text = document.GetDocBinding("r", ViewOf<TXMLNode>())->ChildNode("a")->GetText(); });
-    return failure == kNoFailure ? text : failure;
+    return OutcomeOf([&] { return document.GetDocBinding("r", ViewOf<TXMLNode>())->ChildNode("a")->GetText(); });
 }
 
 // What the parser keeps as nodes, and how an element's text reads from them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card/CardLibrary.h"
+#include "support/CardCall.h"
 
 namespace testsupport {
 
@@ -57,11 +58,10 @@ public:
     }
 
     static std::string Text(const CardCall& c) {
-        switch (c.kind) {
-            case CardCall::Open: return "open " + std::to_string(c.first);
-            case CardCall::Digital: return "word " + std::to_string(c.first);
-            default: return "analog " + std::to_string(c.first) + " " + std::to_string(c.second);
-        }
+        static constexpr CardCallKind kKinds[] = {kCardCallOpen, kCardCallWord, kCardCallAnalog};
+        char text[CARD_CALL_TEXT_SIZE];
+        CardCallText(text, kKinds[c.kind], c.first, c.second);
+        return text;
     }
 
     // The six calls one column makes, as the text of Trace().
