@@ -9,6 +9,7 @@
 #include "documents/playlist.h"
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
+#include "support/OpenedDocument.h"
 #include "support/TempFolder.h"
 
 namespace playlist {
@@ -17,6 +18,7 @@ namespace {
 using testsupport::FailureOf;
 using testsupport::InMemory;
 using testsupport::kNoFailure;
+using testsupport::OpenedDocument;
 using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
@@ -53,9 +55,7 @@ TEST(PlaylistView, EntriesAreTheAniChildrenInDocumentOrder) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         const auto list = GetPlaylist(document);
         EXPECT_EQ(list->Get_Ani()->GetCount(), static_cast<int>(row.names.size()));
         EXPECT_EQ(EntryNames(*list), row.names);
@@ -157,9 +157,7 @@ TEST(PlaylistView, IntegersConvertTheElementText) {
 
 // A failed integer read spoils nothing else of the entry.
 TEST(PlaylistView, EntryWithoutReplayStillGivesNameAndPath) {
-    TempFolder folder;
-    xml::TXMLDocument document;
-    document.LoadFile(folder.Write("playlist.xml", "<playlist><ani><name>A</name><path>a.xml</path></ani></playlist>"));
+    OpenedDocument document("<playlist><ani><name>A</name><path>a.xml</path></ani></playlist>", "playlist.xml");
     const auto entry = GetPlaylist(document)->Get_Ani()->Get_Item(0);
     EXPECT_EQ(FailureOf([&] { entry->Get_Replay(); }), kNullToInteger);
     EXPECT_EQ(entry->Get_Name(), "A");
@@ -178,9 +176,7 @@ TEST(PlaylistView, EntryIndexOutsideTheListFails) {
         {"minus one", -1, "EListError: Listenindex überschreitet das Maximum (-1)"},
         {"the count", 2, "EListError: Listenindex überschreitet das Maximum (2)"},
     };
-    TempFolder folder;
-    xml::TXMLDocument document;
-    document.LoadFile(folder.Write("playlist.xml", "<playlist>" + Ani("A") + Ani("B") + "</playlist>"));
+    OpenedDocument document("<playlist>" + Ani("A") + Ani("B") + "</playlist>", "playlist.xml");
     const auto entries = GetPlaylist(document)->Get_Ani();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,9 +198,7 @@ TEST(PlaylistView, BindingNeedsTheRootPlaylist) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         EXPECT_EQ(FailureOf([&] { GetPlaylist(document); }), row.failure);
     }
 }
@@ -248,9 +242,7 @@ TEST(PlaylistView, ReadsAddMissingElementsInMemory) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         const auto list = GetPlaylist(document);
         const int count = list->Get_Ani()->GetCount();
         row.read(*list);
@@ -297,9 +289,7 @@ TEST(PlaylistView, WritesChangeTheDocument) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         row.write(*GetPlaylist(document));
         EXPECT_EQ(InMemory(document, "playlist"), row.inMemory);
     }

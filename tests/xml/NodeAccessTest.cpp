@@ -6,15 +6,15 @@
 
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
-#include "support/TempFolder.h"
+#include "support/OpenedDocument.h"
 #include "xml/XMLDocument.h"
 
 namespace xml {
 namespace {
 
 using testsupport::InMemory;
+using testsupport::OpenedDocument;
 using testsupport::OutcomeOf;
-using testsupport::TempFolder;
 
 std::string Shown(const Variant& value) { return value ? "'" + *value + "'" : "null"; }
 
@@ -29,9 +29,7 @@ struct AccessRow {
 void RunAccessRows(const std::vector<AccessRow>& rows) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", row.file));
+        OpenedDocument document(row.file);
         const IXMLNodePtr root = document.GetDocBinding("r", ViewOf<TXMLNode>());
         EXPECT_EQ(OutcomeOf([&] { return row.access(*root); }), row.result);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);

@@ -4,6 +4,7 @@
 
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
+#include "support/OpenedDocument.h"
 #include "support/TempFolder.h"
 #include "xml/XMLDocument.h"
 
@@ -11,6 +12,7 @@ namespace xml {
 namespace {
 
 using testsupport::InMemory;
+using testsupport::OpenedDocument;
 using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
@@ -53,9 +55,7 @@ TEST(TXMLDocument, ParsingKeepsCommentsAndCdataAndDropsWhitespaceOnlyText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", row.file));
+        OpenedDocument document(row.file);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
         EXPECT_EQ(TextOfA(document), row.textOfA);
     }
