@@ -17,6 +17,7 @@
 
 #include "../EnvironmentCount.h"
 #include "../ResidentMemory.h"
+#include "WindowBenchmarks.h"
 #include "player/Unit1.h"
 #include "support/FixtureXml.h"
 #include "support/RecordingCard.h"
@@ -65,11 +66,8 @@ BENCHMARK(MovieLoads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv, [] {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

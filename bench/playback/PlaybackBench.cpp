@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "../EnvironmentCount.h"
+#include "WindowBenchmarks.h"
 #include "card/CardOutputs.h"
 #include "card/WatchedCard.h"
 #include "player/MatrixWindow.h"
@@ -224,14 +225,11 @@ BENCHMARK(ShortWait)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Player shown;
-    running = &shown;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    running = nullptr;
-    return shown.reports.shown.empty() ? 0 : 1;
+    return bench::RunWindowBenchmarks(argc, argv, [] {
+        Player shown;
+        running = &shown;
+        benchmark::RunSpecifiedBenchmarks();
+        running = nullptr;
+        return shown.reports.shown.empty() ? 0 : 1;
+    });
 }
