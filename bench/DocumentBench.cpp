@@ -16,9 +16,11 @@
 #include <pugixml.hpp>
 
 #include "GeneratedFiles.h"
+#include "EnvironmentCount.h"
 #include "ResidentMemory.h"
 #include "documents/movie.h"
 #include "documents/playlist.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -150,9 +152,9 @@ int main(int argc, char** argv) {
 
     const int frames = bench::CountFromEnvironment("BENCH_MOVIE_FRAMES", 100'000);
     const int entries = bench::CountFromEnvironment("BENCH_PLAYLIST_ENTRIES", 10'000);
-    const bench::TempFolder folder;
-    const Inputs in{(folder.Path() / "movie.xml").string(), (folder.Path() / "playlist.xml").string()};
-    const Inputs unnamed{in.movie, (folder.Path() / "unnamed.xml").string()};
+    const testsupport::TempFolder folder;
+    const Inputs in{folder.File("movie.xml"), folder.File("playlist.xml")};
+    const Inputs unnamed{in.movie, folder.File("unnamed.xml")};
     bench::WriteMovie(in.movie, frames);
     bench::WritePlaylist(in.playlist, entries);
     bench::WritePlaylist(unnamed.playlist, entries, true);

@@ -1,25 +1,11 @@
 #include "GeneratedFiles.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace bench {
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ledbench.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 namespace {
 
@@ -85,16 +71,6 @@ void WritePlaylist(const std::filesystem::path& file, int entries, bool emptyNam
     }
     out << "</playlist>\n";
     Finish(out, file);
-}
-
-int CountFromEnvironment(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    if (!text) return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end || value <= 0 || value > 10'000'000)
-        throw std::runtime_error(std::string(name) + " must be a positive count, not '" + text + "'");
-    return static_cast<int>(value);
 }
 
 }  // namespace bench

@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kChildFlag = "--resident-kb-child";
 
-long VmRssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long kb = 0;
-    while (status >> key) {
-        if (key == "VmRSS:" && status >> kb) return kb;
-        status.ignore(1 << 16, '\n');
-    }
-    throw std::runtime_error("no VmRSS in /proc/self/status");
-}
-
 // The loaded document stays alive until after the second reading.
 int MeasureLoad(const std::string& loader, const char* file) {
     const long before = VmRssKb();

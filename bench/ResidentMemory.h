@@ -3,9 +3,24 @@
 // per loader so that no measurement reuses heap another one left behind.
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace bench {
+
+// This process's VmRSS now, in kB.
+inline long VmRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> kb) return kb;
+        status.ignore(1 << 16, '\n');
+    }
+    throw std::runtime_error("no VmRSS in /proc/self/status");
+}
 
 enum class Loader {
     Component,  // TXMLDocument::LoadFile, then GetBlm and the frame count

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "documents/movie.h"
 #include "documents/playlist.h"
 #include "runtime/ErrorReportText.h"
 #include "runtime/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ constexpr int kRowsRead = 8;
 // Inputs are small; more items only repeat what the first ones reach.
 constexpr int kMaxItems = 300;
 
-std::filesystem::path gFolder;
+// The input goes to a file, as the player opens files; the folder goes with
+// the process.
+std::optional<testsupport::TempFolder> gFolder;
 std::string gFile;
 // Results go here so that no read can be dropped as unused.
 volatile std::size_t gSink = 0;
@@ -93,22 +96,10 @@ void ReadAsPlaylist() {
     if (Playlist->Get_Ani()->GetCount() != count) std::abort();
 }
 
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(gFolder, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "docfuzz.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    gFolder = pattern;
-    gFile = (gFolder / "input.xml").string();
-    std::atexit(RemoveFolder);
+    gFile = gFolder.emplace().File("input.xml");
     return 0;
 }
 

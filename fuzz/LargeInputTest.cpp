@@ -13,6 +13,7 @@
 
 #include "documents/movie.h"
 #include "runtime/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -79,21 +80,12 @@ void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
 
 class LargeInput : public testing::TestWithParam<LargeCase> {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "largeinput.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_;
 };
 
 TEST_P(LargeInput, OpensOrFailsCleanly) {
     const LargeCase& c = GetParam();
-    const std::string file = (folder_ / "input.xml").string();
+    const std::string file = folder_.File("input.xml");
     {
         std::ofstream out(file, std::ios::binary);
         c.write(out);

@@ -13,42 +13,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 
+#include "../EnvironmentCount.h"
+#include "../ResidentMemory.h"
+#include "WindowBenchmarks.h"
 #include "player/Unit1.h"
+#include "support/FixtureXml.h"
+#include "support/RecordingCard.h"
+#include "support/RecordingReports.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-class NoCard : public card::CardLibrary {
-public:
-    int OpenDevice(int) override { return -1; }
-    void WriteAllDigital(int) override {}
-    void OutputAnalogChannel(int, int) override {}
-};
-
-class CountingReports : public Unit1::ErrorReportSink {
-public:
-    int count = 0;
-    void Show(const QString&, const QString&) override { ++count; }
-};
-
-int EnvInt(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
 long HeapInUseKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 void MovieLoads(benchmark::State& state) {
     testsupport::TempFolder folder;
@@ -56,29 +34,27 @@ void MovieLoads(benchmark::State& state) {
                  "<blm width=\"18\" height=\"8\" bits=\"1\" channels=\"1\"><header><title>A title of some length"
                  "</title><description>A description</description><creator/><author/><email/><loop/>"
                  "<duration>0</duration></header><frame duration=\"5\"><row>000000000000000000</row></frame></blm>");
-    folder.Write("playlist.xml",
-                 "<playlist><header><name>bench</name></header><ani><name>m</name><path>m.xml</path>"
-                 "<replay>0</replay></ani></playlist>");
+    folder.Write("playlist.xml", testsupport::PlaylistXml("bench", {{"m", "m.xml", "0"}}));
     folder.Enter();
-    NoCard card;
-    CountingReports reports;
+    testsupport::RecordingCard card;
+    testsupport::RecordingReports reports;
     Unit1::TForm1 form(card, &reports);
     form.Timer1->stop();
     form.show();
-    const int warmup = EnvInt("BENCH_WARMUP_LOADS", 2000);
-    const int loads = EnvInt("BENCH_MOVIE_LOADS", 5000);
+    const int warmup = bench::CountFromEnvironment("BENCH_WARMUP_LOADS", 2000);
+    const int loads = bench::CountFromEnvironment("BENCH_MOVIE_LOADS", 5000);
     long before = 0, after = 0, heapBefore = 0, heapAfter = 0;
     for (auto _ : state) {
         for (int i = 0; i < warmup; ++i) form.XMLDocument1.LoadFile("m.xml");
         QApplication::processEvents();
-        before = ResidentKb();
+        before = bench::VmRssKb();
         heapBefore = HeapInUseKb();
         for (int i = 0; i < loads; ++i) form.XMLDocument1.LoadFile("m.xml");
         QApplication::processEvents();
-        after = ResidentKb();
+        after = bench::VmRssKb();
         heapAfter = HeapInUseKb();
     }
-    if (reports.count != 0) state.SkipWithError("a load failed");
+    if (!reports.shown.empty()) state.SkipWithError("a load failed");
     state.counters["rss_before_kb"] = static_cast<double>(before);
     state.counters["rss_after_kb"] = static_cast<double>(after);
     state.counters["kb_per_load"] = static_cast<double>(after - before) / loads;
@@ -90,11 +66,8 @@ BENCHMARK(MovieLoads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv, [] {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    });
 }

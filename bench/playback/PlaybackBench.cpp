@@ -27,16 +27,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "../EnvironmentCount.h"
+#include "WindowBenchmarks.h"
 #include "card/CardOutputs.h"
 #include "card/WatchedCard.h"
 #include "player/MatrixWindow.h"
 #include "player/PumpWait.h"
 #include "player/Unit1.h"
+#include "support/FixtureXml.h"
+#include "support/RecordingReports.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -61,27 +65,12 @@ private:
     long calls_ = 0;
 };
 
-class CountingReports : public Unit1::ErrorReportSink {
-public:
-    int count = 0;
-    void Show(const QString&, const QString&) override { ++count; }
-};
-
-int EnvInt(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
+// A movie of `frames` frames whose rows are all on and all off by turns.
 std::string MovieXml(int frames, int durationMs) {
-    std::string xml =
-        "<blm width=\"18\" height=\"8\" bits=\"1\" channels=\"1\"><header><title>bench</title><description/>"
-        "<creator/><author/><email/><loop/><duration>0</duration></header>";
-    for (int f = 0; f < frames; ++f) {
-        xml += "<frame duration=\"" + std::to_string(durationMs) + "\">";
-        for (int k = 0; k < 8; ++k) xml += "<row>" + std::string(18, (f + k) % 2 ? '1' : '0') + "</row>";
-        xml += "</frame>";
-    }
-    return xml + "</blm>";
+    std::vector<std::vector<std::string>> rows(frames);
+    for (int f = 0; f < frames; ++f)
+        for (int k = 0; k < 8; ++k) rows[f].push_back(std::string(18, (f + k) % 2 ? '1' : '0'));
+    return testsupport::MovieXml(rows, durationMs, "bench");
 }
 
 double Seconds(clockid_t clock) {
@@ -99,17 +88,16 @@ struct Player {
     SilentCard card;
     card::CardOutputs outputs;
     card::WatchedCard watched{card, outputs};
-    CountingReports reports;
+    testsupport::RecordingReports reports;
     std::unique_ptr<Unit1::TForm1> form;
     std::unique_ptr<player::MatrixWindow> matrix;
 
     Player() {
-        folder.Write("frames.xml", MovieXml(EnvInt("BENCH_PLAYBACK_FRAMES", 50), kFrameDurationMs));
-        folder.Write("wait.xml", MovieXml(1, EnvInt("BENCH_FRAME_WAIT_MS", 2000)));
-        folder.Write("round.xml", MovieXml(EnvInt("BENCH_PLAYLIST_FRAMES", 30), kPlaylistFrameMs));
-        folder.Write("playlist.xml",
-                     "<playlist><header><name>bench</name></header><ani><name>f</name><path>frames.xml</path>"
-                     "<replay>0</replay></ani></playlist>");
+        using bench::CountFromEnvironment;
+        folder.Write("frames.xml", MovieXml(CountFromEnvironment("BENCH_PLAYBACK_FRAMES", 50), kFrameDurationMs));
+        folder.Write("wait.xml", MovieXml(1, CountFromEnvironment("BENCH_FRAME_WAIT_MS", 2000)));
+        folder.Write("round.xml", MovieXml(CountFromEnvironment("BENCH_PLAYLIST_FRAMES", 30), kPlaylistFrameMs));
+        folder.Write("playlist.xml", testsupport::PlaylistXml("bench", {{"f", "frames.xml", "0"}}));
         folder.Enter();
         form = std::make_unique<Unit1::TForm1>(watched, &reports);
         matrix = std::make_unique<player::MatrixWindow>(outputs);
@@ -126,7 +114,7 @@ struct Player {
             std::fprintf(stderr, "run failed: %s\n", e.what());
             return false;
         }
-        return reports.count == 0;
+        return reports.shown.empty();
     }
 };
 
@@ -196,9 +184,7 @@ void PlayPlaylistPeriod(benchmark::State& state) {
     form.CheckBox2->setChecked(shown);
     if (state.range(1)) running->matrix->show();
     else running->matrix->hide();
-    running->folder.Write("playlist.xml",
-                         "<playlist><header><name>bench</name></header><ani><name>r</name><path>round.xml</path>"
-                         "<replay>0</replay></ani></playlist>");
+    running->folder.Write("playlist.xml", testsupport::PlaylistXml("bench", {{"r", "round.xml", "0"}}));
     form.Timer1Timer();
     form.Timer1->start();
     QApplication::processEvents();
@@ -209,7 +195,7 @@ void PlayPlaylistPeriod(benchmark::State& state) {
         form.Button5->click();
         wallS += Seconds(CLOCK_MONOTONIC) - start;
         frames += Unit1::Movie->Get_Frame()->GetCount();
-        if (running->reports.count != 0) {
+        if (!running->reports.shown.empty()) {
             state.SkipWithError("the run failed");
             break;
         }
@@ -239,14 +225,11 @@ BENCHMARK(ShortWait)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Player shown;
-    running = &shown;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    running = nullptr;
-    return shown.reports.count == 0 ? 0 : 1;
+    return bench::RunWindowBenchmarks(argc, argv, [] {
+        Player shown;
+        running = &shown;
+        benchmark::RunSpecifiedBenchmarks();
+        running = nullptr;
+        return shown.reports.shown.empty() ? 0 : 1;
+    });
 }

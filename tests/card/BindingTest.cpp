@@ -72,10 +72,10 @@ TEST(K8055dLibrary, LoadsTheLibraryBesideTheProgramAtFirstUse) {
         void (*firstCall)(K8055dLibrary&);
         const char* expectedTranscript;
     } rows[] = {
-        {"OpenDevice first", [](K8055dLibrary& card) { card.OpenDevice(2); }, "OpenDevice(2);"},
-        {"WriteAllDigital first", [](K8055dLibrary& card) { card.WriteAllDigital(31); }, "WriteAllDigital(31);"},
+        {"OpenDevice first", [](K8055dLibrary& card) { card.OpenDevice(2); }, "open 2\n"},
+        {"WriteAllDigital first", [](K8055dLibrary& card) { card.WriteAllDigital(31); }, "word 31\n"},
         {"OutputAnalogChannel first", [](K8055dLibrary& card) { card.OutputAnalogChannel(2, 255); },
-         "OutputAnalogChannel(2,255);"},
+         "analog 2 255\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,7 +95,7 @@ TEST(K8055dLibrary, PassesCallsAndAnswersThrough) {
     EXPECT_EQ(card.OpenDevice(-7), -7);
     card.WriteAllDigital(279);
     card.OutputAnalogChannel(1, 0);
-    EXPECT_EQ(LoadedFakeTranscript(), "OpenDevice(3);OpenDevice(-7);WriteAllDigital(279);OutputAnalogChannel(1,0);");
+    EXPECT_EQ(LoadedFakeTranscript(), "open 3\nopen -7\nword 279\nanalog 1 0\n");
 }
 
 // What the library says about itself: nothing loaded before the first call, then the file it loaded.

@@ -5,25 +5,12 @@
 
 #include "card/CardOperations.h"
 #include "runtime/Exceptions.h"
+#include "support/RecordingCard.h"
 
 namespace card {
 namespace {
 
-// A card that writes down every call and answers OpenDevice as told.
-class RecordingCard final : public CardLibrary {
-public:
-    int answer = -1;
-    std::vector<std::string> calls;
-
-    int OpenDevice(int address) override {
-        calls.push_back("OpenDevice(" + std::to_string(address) + ")");
-        return answer;
-    }
-    void WriteAllDigital(int word) override { calls.push_back("WriteAllDigital(" + std::to_string(word) + ")"); }
-    void OutputAnalogChannel(int channel, int level) override {
-        calls.push_back("OutputAnalogChannel(" + std::to_string(channel) + "," + std::to_string(level) + ")");
-    }
-};
+using testsupport::RecordingCard;
 
 // The boxes pick the address asked for; the library's answer picks the status text.
 TEST(ConnectCard, AsksTheBoxesAddressAndReportsTheAnswer) {
@@ -34,23 +21,23 @@ TEST(ConnectCard, AsksTheBoxesAddressAndReportsTheAnswer) {
         const char* expectedCall;
         std::optional<std::string> expectedText;
     } rows[] = {
-        {"both ticked is address 0", true, true, 0, "OpenDevice(0)", "Card 0 connected"},
-        {"only sk6 is address 1", false, true, 1, "OpenDevice(1)", "Card 1 connected"},
-        {"only sk5 is address 2", true, false, 2, "OpenDevice(2)", "Card 2 connected"},
-        {"none ticked is address 3", false, false, 3, "OpenDevice(3)", "Card 3 connected"},
-        {"not found names the address asked for", false, false, -1, "OpenDevice(3)", "Card 3 not found"},
-        {"not found at address 0", true, true, -1, "OpenDevice(0)", "Card 0 not found"},
-        {"connected names the address answered", false, true, 2, "OpenDevice(1)", "Card 2 connected"},
-        {"answer 0 for another address", true, false, 0, "OpenDevice(2)", "Card 0 connected"},
-        {"-2 keeps the old text", false, false, -2, "OpenDevice(3)", std::nullopt},
-        {"4 keeps the old text", true, true, 4, "OpenDevice(0)", std::nullopt},
+        {"both ticked is address 0", true, true, 0, "open 0", "Card 0 connected"},
+        {"only sk6 is address 1", false, true, 1, "open 1", "Card 1 connected"},
+        {"only sk5 is address 2", true, false, 2, "open 2", "Card 2 connected"},
+        {"none ticked is address 3", false, false, 3, "open 3", "Card 3 connected"},
+        {"not found names the address asked for", false, false, -1, "open 3", "Card 3 not found"},
+        {"not found at address 0", true, true, -1, "open 0", "Card 0 not found"},
+        {"connected names the address answered", false, true, 2, "open 1", "Card 2 connected"},
+        {"answer 0 for another address", true, false, 0, "open 2", "Card 0 connected"},
+        {"-2 keeps the old text", false, false, -2, "open 3", std::nullopt},
+        {"4 keeps the old text", true, true, 4, "open 0", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingCard card;
-        card.answer = row.answer;
+        card.openAnswer = row.answer;
         EXPECT_EQ(ConnectCard(card, row.sk5, row.sk6), row.expectedText);
-        EXPECT_EQ(card.calls, std::vector<std::string>{row.expectedCall});
+        EXPECT_EQ(card.Trace(), std::vector<std::string>{row.expectedCall});
     }
 }
 
@@ -62,13 +49,13 @@ TEST(WriteColumn, WritesTheWeightedDigitsOrThrowsForTheFirstBadCharacter) {
         const char* expectedCall;   // null when nothing may be written
         const char* expectedError;  // null when the write must happen
     } rows[] = {
-        {"first character is bit 0", "10000000", "WriteAllDigital(1)", nullptr},
-        {"fifth character is bit 4", "00001000", "WriteAllDigital(16)", nullptr},
-        {"characters past the fifth are never read", "11111111", "WriteAllDigital(31)", nullptr},
-        {"past the fifth may be anything", "00000xä ", "WriteAllDigital(0)", nullptr},
-        {"digits above 1 are weighted, not masked", "22222", "WriteAllDigital(62)", nullptr},
-        {"nines", "99999", "WriteAllDigital(279)", nullptr},
-        {"weights in order", "01234", "WriteAllDigital(98)", nullptr},
+        {"first character is bit 0", "10000000", "word 1", nullptr},
+        {"fifth character is bit 4", "00001000", "word 16", nullptr},
+        {"characters past the fifth are never read", "11111111", "word 31", nullptr},
+        {"past the fifth may be anything", "00000xä ", "word 0", nullptr},
+        {"digits above 1 are weighted, not masked", "22222", "word 62", nullptr},
+        {"nines", "99999", "word 279", nullptr},
+        {"weights in order", "01234", "word 98", nullptr},
         {"a missing fifth character", "1111", nullptr, "'' ist kein gültiger Integerwert"},
         {"an empty column", "", nullptr, "'' ist kein gültiger Integerwert"},
         {"a hex prefix is not a digit", "0x000000", nullptr, "'x' ist kein gültiger Integerwert"},
@@ -82,7 +69,7 @@ TEST(WriteColumn, WritesTheWeightedDigitsOrThrowsForTheFirstBadCharacter) {
         RecordingCard card;
         if (row.expectedError == nullptr) {
             WriteColumn(card, row.column);
-            EXPECT_EQ(card.calls, std::vector<std::string>{row.expectedCall});
+            EXPECT_EQ(card.Trace(), std::vector<std::string>{row.expectedCall});
             continue;
         }
         try {
@@ -91,7 +78,7 @@ TEST(WriteColumn, WritesTheWeightedDigitsOrThrowsForTheFirstBadCharacter) {
         } catch (const runtime::EConvertError& error) {
             EXPECT_EQ(error.Message(), row.expectedError);
         }
-        EXPECT_EQ(card.calls, std::vector<std::string>{});
+        EXPECT_EQ(card.Trace(), std::vector<std::string>{});
     }
 }
 
@@ -102,14 +89,14 @@ TEST(Strobe, SetsBothAnalogChannelsInOrder) {
         void (*strobe)(CardLibrary&);
         std::vector<std::string> expectedCalls;
     } rows[] = {
-        {"high", StrobeHigh, {"OutputAnalogChannel(1,255)", "OutputAnalogChannel(2,255)"}},
-        {"low", StrobeLow, {"OutputAnalogChannel(1,0)", "OutputAnalogChannel(2,0)"}},
+        {"high", StrobeHigh, {"analog 1 255", "analog 2 255"}},
+        {"low", StrobeLow, {"analog 1 0", "analog 2 0"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingCard card;
         row.strobe(card);
-        EXPECT_EQ(card.calls, row.expectedCalls);
+        EXPECT_EQ(card.Trace(), row.expectedCalls);
     }
 }
 

@@ -11,33 +11,12 @@
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
+#include "support/RecordingCard.h"
 
 namespace card {
 namespace {
 
-// A card that writes down every call, and what the watch had noted when the call arrived.
-class RecordingCard final : public CardLibrary {
-public:
-    int answer = -1;
-    const CardOutputs* watch = nullptr;
-    std::vector<std::string> calls;
-    std::vector<std::uint64_t> changesSeen;
-
-    int OpenDevice(int address) override {
-        Record("OpenDevice(" + std::to_string(address) + ")");
-        return answer;
-    }
-    void WriteAllDigital(int word) override { Record("WriteAllDigital(" + std::to_string(word) + ")"); }
-    void OutputAnalogChannel(int channel, int level) override {
-        Record("OutputAnalogChannel(" + std::to_string(channel) + "," + std::to_string(level) + ")");
-    }
-
-private:
-    void Record(std::string call) {
-        calls.push_back(std::move(call));
-        if (watch) changesSeen.push_back(watch->Changes());
-    }
-};
+using testsupport::RecordingCard;
 
 using Calls = std::function<void(CardLibrary&)>;
 
@@ -186,7 +165,7 @@ TEST(CardOutputs, KeepsTheLatestOpenDeviceAndItsAnswer) {
         int address, answer;
     } opens[] = {{0, -1}, {1, 2}, {3, 7}};
     for (const auto& open : opens) {
-        library.answer = open.answer;
+        library.openAnswer = open.answer;
         EXPECT_EQ(card.OpenDevice(open.address), open.answer);
         ASSERT_TRUE(outputs.LatestOpen().has_value());
         EXPECT_EQ(outputs.LatestOpen()->address, open.address);
@@ -200,8 +179,9 @@ TEST(CardOutputs, KeepsTheLatestOpenDeviceAndItsAnswer) {
 TEST(WatchedCard, ForwardsEveryCallUnchangedAndInOrder) {
     RecordingCard library;
     CardOutputs outputs;
-    library.watch = &outputs;
-    library.answer = 2;
+    std::vector<std::uint64_t> changesSeen;  // what the watch had noted when each call arrived
+    library.onCall = [&](const testsupport::CardCall&) { changesSeen.push_back(outputs.Changes()); };
+    library.openAnswer = 2;
     int described = 0;
     WatchedCard card(library, outputs, [&] { return "library " + std::to_string(++described); });
     EXPECT_EQ(outputs.Library(), "library 1");
@@ -213,14 +193,13 @@ TEST(WatchedCard, ForwardsEveryCallUnchangedAndInOrder) {
     card.OutputAnalogChannel(7, -1);
     card.WriteAllDigital(1 << 20);
     card.OpenDevice(-9);
-    EXPECT_EQ(library.calls,
-              (std::vector<std::string>{"OpenDevice(1)", "WriteAllDigital(-5)", "OutputAnalogChannel(2,300)",
-                                        "OutputAnalogChannel(7,-1)", "WriteAllDigital(1048576)", "OpenDevice(-9)"}));
+    EXPECT_EQ(library.Trace(), (std::vector<std::string>{"open 1", "word -5", "analog 2 300", "analog 7 -1",
+                                                          "word 1048576", "open -9"}));
     // Each call found the watch as the calls before it had left it.
-    ASSERT_EQ(library.changesSeen.size(), 6u);
-    EXPECT_EQ(library.changesSeen[0], atStart);
-    for (std::size_t i = 1; i < library.changesSeen.size(); ++i)
-        EXPECT_GT(library.changesSeen[i], library.changesSeen[i - 1]) << "call " << i;
+    ASSERT_EQ(changesSeen.size(), 6u);
+    EXPECT_EQ(changesSeen[0], atStart);
+    for (std::size_t i = 1; i < changesSeen.size(); ++i)
+        EXPECT_GT(changesSeen[i], changesSeen[i - 1]) << "call " << i;
     // Asked again after the first call only: the lookup happens once, at the first call.
     EXPECT_EQ(outputs.Library(), "library 2");
     EXPECT_EQ(described, 2);

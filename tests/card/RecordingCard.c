@@ -3,40 +3,35 @@
    address it was given. Built a second time with one function left out
    (LACKS_<name>) to test how the loader copes. */
 
-#include <stdio.h>
 #include <string.h>
 
 #include "k8055d.h"
+#include "support/CardCall.h"
 
 static char transcript[4096];
 
-static void Record(const char* call) { strncat(transcript, call, sizeof transcript - strlen(transcript) - 1); }
+static void Record(enum CardCallKind kind, int first, int second) {
+    char call[CARD_CALL_TEXT_SIZE];
+    CardCallText(call, kind, first, second);
+    strncat(transcript, call, sizeof transcript - strlen(transcript) - 1);
+    strncat(transcript, "\n", sizeof transcript - strlen(transcript) - 1);
+}
 
-/* The calls so far, each as "Name(arguments);". */
+/* The calls so far, one line each ("open 0", "word 21", "analog 1 255"). */
 K8055D_API const char* FakeCardCalls(void);
 const char* FakeCardCalls(void) { return transcript; }
 
 #ifndef LACKS_OpenDevice
 int OpenDevice(int address) {
-    char call[64];
-    snprintf(call, sizeof call, "OpenDevice(%d);", address);
-    Record(call);
+    Record(kCardCallOpen, address, 0);
     return address;
 }
 #endif
 
 #ifndef LACKS_WriteAllDigital
-void WriteAllDigital(int word) {
-    char call[64];
-    snprintf(call, sizeof call, "WriteAllDigital(%d);", word);
-    Record(call);
-}
+void WriteAllDigital(int word) { Record(kCardCallWord, word, 0); }
 #endif
 
 #ifndef LACKS_OutputAnalogChannel
-void OutputAnalogChannel(int channel, int level) {
-    char call[64];
-    snprintf(call, sizeof call, "OutputAnalogChannel(%d,%d);", channel, level);
-    Record(call);
-}
+void OutputAnalogChannel(int channel, int level) { Record(kCardCallAnalog, channel, level); }
 #endif

@@ -7,7 +7,7 @@
 #include "documents/movie.h"
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
-#include "support/TempFolder.h"
+#include "support/OpenedDocument.h"
 
 namespace movie {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 using testsupport::FailureOf;
 using testsupport::InMemory;
 using testsupport::kNoFailure;
-using testsupport::TempFolder;
+using testsupport::OpenedDocument;
+using testsupport::OutcomeOf;
 
 const std::string kNullToInteger =
     "EVariantTypeCastError: Variante des Typs (Null) konnte nicht in Typ (Integer) konvertiert werden";
@@ -29,14 +30,6 @@ std::string Rows(int count, const std::string& row) {
     return rows;
 }
 
-// The result of `read`, or its failure.
-template <class Read>
-std::string Outcome(Read&& read) {
-    std::string result;
-    const std::string failure = FailureOf([&] { result = read(); });
-    return failure == kNoFailure ? result : failure;
-}
-
 struct ReadRow {
     const char* name;
     std::string file;
@@ -47,11 +40,9 @@ struct ReadRow {
 void RunReadRows(const std::vector<ReadRow>& rows) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("movie.xml", row.file));
+        OpenedDocument document(row.file, "movie.xml");
         const auto movie = GetBlm(document);
-        EXPECT_EQ(Outcome([&] { return row.read(*movie); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.read(*movie); }), row.result);
     }
 }
 
@@ -157,16 +148,14 @@ TEST(MovieView, HeaderTextsReadTheFirstElementOfTheirName) {
 TEST(MovieView, ExampleMovieReadsCompletelyWithoutChannels) {
     const std::string a = "101010101010101010";
     const std::string b = "010101010101010101";
-    TempFolder folder;
-    xml::TXMLDocument document;
-    document.LoadFile(folder.Write("movie.xml",
-                                   "<blm width=\"18\" height=\"8\" bits=\"1\">\n"
-                                   "  <header>\n    <title>Stripes</title>\n    <description>Two frames</description>\n"
-                                   "    <creator/>\n    <author/>\n    <email/>\n    <loop/>\n"
-                                   "    <duration>0</duration>\n  </header>\n"
-                                   "  <frame duration=\"300\">" + Rows(4, a + "</row><row>" + b) + "</frame>\n"
-                                   "  <frame duration=\"250\">" + Rows(4, b + "</row><row>" + a) + "</frame>\n"
-                                   "</blm>\n"));
+    OpenedDocument document("<blm width=\"18\" height=\"8\" bits=\"1\">\n"
+                            "  <header>\n    <title>Stripes</title>\n    <description>Two frames</description>\n"
+                            "    <creator/>\n    <author/>\n    <email/>\n    <loop/>\n"
+                            "    <duration>0</duration>\n  </header>\n"
+                            "  <frame duration=\"300\">" + Rows(4, a + "</row><row>" + b) + "</frame>\n"
+                            "  <frame duration=\"250\">" + Rows(4, b + "</row><row>" + a) + "</frame>\n"
+                            "</blm>\n",
+                            "movie.xml");
     const auto movie = GetBlm(document);
     EXPECT_EQ(movie->Get_Width(), 18);
     EXPECT_EQ(movie->Get_Height(), 8);
@@ -197,9 +186,7 @@ TEST(MovieView, BindingNeedsTheRootBlm) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("movie.xml", row.file));
+        OpenedDocument document(row.file, "movie.xml");
         EXPECT_EQ(FailureOf([&] { GetBlm(document); }), row.failure);
     }
 }
@@ -239,9 +226,7 @@ TEST(MovieView, ReadsAddMissingNodesInMemory) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("movie.xml", row.file));
+        OpenedDocument document(row.file, "movie.xml");
         row.read(*GetBlm(document));
         EXPECT_EQ(InMemory(document, "blm"), row.inMemory);
     }
@@ -302,10 +287,8 @@ TEST(MovieView, WritesChangeTheDocument) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("movie.xml", row.file));
-        EXPECT_EQ(Outcome([&] { return row.write(*GetBlm(document)); }), row.result);
+        OpenedDocument document(row.file, "movie.xml");
+        EXPECT_EQ(OutcomeOf([&] { return row.write(*GetBlm(document)); }), row.result);
         EXPECT_EQ(InMemory(document, "blm"), row.inMemory);
     }
 }

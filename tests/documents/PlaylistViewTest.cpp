@@ -9,6 +9,7 @@
 #include "documents/playlist.h"
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
+#include "support/OpenedDocument.h"
 #include "support/TempFolder.h"
 
 namespace playlist {
@@ -17,6 +18,8 @@ namespace {
 using testsupport::FailureOf;
 using testsupport::InMemory;
 using testsupport::kNoFailure;
+using testsupport::OpenedDocument;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 const std::string kNullToInteger =
@@ -30,14 +33,6 @@ std::vector<std::string> EntryNames(IXMLPlaylistType& list) {
     const auto entries = list.Get_Ani();
     for (int i = 0; i < entries->GetCount(); ++i) names.push_back(entries->Get_Item(i)->Get_Name());
     return names;
-}
-
-// The result of `read`, or its failure.
-template <class Read>
-std::string Outcome(Read&& read) {
-    std::string result;
-    const std::string failure = FailureOf([&] { result = read(); });
-    return failure == kNoFailure ? result : failure;
 }
 
 // The entries are the <ani> children of <playlist>, in document order.
@@ -60,9 +55,7 @@ TEST(PlaylistView, EntriesAreTheAniChildrenInDocumentOrder) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         const auto list = GetPlaylist(document);
         EXPECT_EQ(list->Get_Ani()->GetCount(), static_cast<int>(row.names.size()));
         EXPECT_EQ(EntryNames(*list), row.names);
@@ -84,7 +77,7 @@ void RunReadRows(const std::vector<ReadRow>& rows) {
         xml::TXMLDocument document;
         document.LoadFile(file);
         const auto list = GetPlaylist(document);
-        EXPECT_EQ(Outcome([&] { return row.read(*list); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.read(*list); }), row.result);
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.file) << "the file changed";
     }
@@ -164,9 +157,7 @@ TEST(PlaylistView, IntegersConvertTheElementText) {
 
 // A failed integer read spoils nothing else of the entry.
 TEST(PlaylistView, EntryWithoutReplayStillGivesNameAndPath) {
-    TempFolder folder;
-    xml::TXMLDocument document;
-    document.LoadFile(folder.Write("playlist.xml", "<playlist><ani><name>A</name><path>a.xml</path></ani></playlist>"));
+    OpenedDocument document("<playlist><ani><name>A</name><path>a.xml</path></ani></playlist>", "playlist.xml");
     const auto entry = GetPlaylist(document)->Get_Ani()->Get_Item(0);
     EXPECT_EQ(FailureOf([&] { entry->Get_Replay(); }), kNullToInteger);
     EXPECT_EQ(entry->Get_Name(), "A");
@@ -185,13 +176,11 @@ TEST(PlaylistView, EntryIndexOutsideTheListFails) {
         {"minus one", -1, "EListError: Listenindex überschreitet das Maximum (-1)"},
         {"the count", 2, "EListError: Listenindex überschreitet das Maximum (2)"},
     };
-    TempFolder folder;
-    xml::TXMLDocument document;
-    document.LoadFile(folder.Write("playlist.xml", "<playlist>" + Ani("A") + Ani("B") + "</playlist>"));
+    OpenedDocument document("<playlist>" + Ani("A") + Ani("B") + "</playlist>", "playlist.xml");
     const auto entries = GetPlaylist(document)->Get_Ani();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Outcome([&] { return entries->Get_Item(row.index)->Get_Name(); }), row.result);
+        EXPECT_EQ(OutcomeOf([&] { return entries->Get_Item(row.index)->Get_Name(); }), row.result);
     }
 }
 
@@ -209,9 +198,7 @@ TEST(PlaylistView, BindingNeedsTheRootPlaylist) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         EXPECT_EQ(FailureOf([&] { GetPlaylist(document); }), row.failure);
     }
 }
@@ -255,9 +242,7 @@ TEST(PlaylistView, ReadsAddMissingElementsInMemory) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         const auto list = GetPlaylist(document);
         const int count = list->Get_Ani()->GetCount();
         row.read(*list);
@@ -304,9 +289,7 @@ TEST(PlaylistView, WritesChangeTheDocument) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        xml::TXMLDocument document;
-        document.LoadFile(folder.Write("playlist.xml", row.file));
+        OpenedDocument document(row.file, "playlist.xml");
         row.write(*GetPlaylist(document));
         EXPECT_EQ(InMemory(document, "playlist"), row.inMemory);
     }

@@ -3,12 +3,12 @@
    flushed at once so a test can follow a run while it plays. OpenDevice answers
    the address, or -1 when E2E_CARD_REFUSES is 1, as if no card were plugged in. */
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "k8055d.h"
+#include "support/CardCall.h"
 
 static FILE* Trace(void) {
     static FILE* trace;
@@ -26,23 +26,21 @@ static FILE* Trace(void) {
     return trace;
 }
 
-static void Record(const char* format, ...) {
+static void Record(enum CardCallKind kind, int first, int second) {
     FILE* trace = Trace();
-    va_list arguments;
+    char call[CARD_CALL_TEXT_SIZE];
     if (trace == NULL) return;
-    va_start(arguments, format);
-    vfprintf(trace, format, arguments);
-    va_end(arguments);
-    fputc('\n', trace);
+    CardCallText(call, kind, first, second);
+    fprintf(trace, "%s\n", call);
     fflush(trace);
 }
 
 int OpenDevice(int address) {
     const char* refuses = getenv("E2E_CARD_REFUSES");
-    Record("open %d", address);
+    Record(kCardCallOpen, address, 0);
     return refuses != NULL && strcmp(refuses, "1") == 0 ? -1 : address;
 }
 
-void WriteAllDigital(int word) { Record("word %d", word); }
+void WriteAllDigital(int word) { Record(kCardCallWord, word, 0); }
 
-void OutputAnalogChannel(int channel, int level) { Record("analog %d %d", channel, level); }
+void OutputAnalogChannel(int channel, int level) { Record(kCardCallAnalog, channel, level); }

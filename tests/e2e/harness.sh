@@ -142,29 +142,31 @@ wait_for_window() {
 
 window_gone() { [[ -z $(visible_window "$1") ]]; }
 
-# Form1's window; with no window manager its client area is the whole window.
+# window_area ID NAME: NAME_X, NAME_Y, NAME_W and NAME_H become the window's
+# place on the screen and its size; with no window manager its client area is
+# the whole window.
+window_area() {
+    local info
+    info=$(xwininfo -id "$1")
+    declare -g "$2_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+    declare -g "$2_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+    declare -g "$2_W=$(awk '/Width:/ {print $2}' <<<"$info")"
+    declare -g "$2_H=$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# Form1's window: WIN and its area WIN_X, WIN_Y, WIN_W, WIN_H.
 wait_for_form() {
     wait_for_window Form1
     WIN=$FOUND
-    local info
-    info=$(xwininfo -id "$WIN")
-    WIN_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-    WIN_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-    WIN_W=$(awk '/Width:/ {print $2}' <<<"$info")
-    WIN_H=$(awk '/Height:/ {print $2}' <<<"$info")
+    window_area "$WIN" WIN
     note "Form1 is window $WIN at $WIN_X,$WIN_Y size ${WIN_W}x$WIN_H"
 }
 
-# wait_for_matrix: the "Matrix" window's client area, like wait_for_form.
+# wait_for_matrix: the "Matrix" window, like wait_for_form.
 wait_for_matrix() {
     wait_for_window Matrix
     MATRIX=$FOUND
-    local info
-    info=$(xwininfo -id "$MATRIX")
-    MATRIX_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-    MATRIX_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-    MATRIX_W=$(awk '/Width:/ {print $2}' <<<"$info")
-    MATRIX_H=$(awk '/Height:/ {print $2}' <<<"$info")
+    window_area "$MATRIX" MATRIX
     note "Matrix is window $MATRIX at $MATRIX_X,$MATRIX_Y size ${MATRIX_W}x$MATRIX_H"
 }
 

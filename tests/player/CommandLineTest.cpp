@@ -10,10 +10,10 @@
 
 #include <optional>
 
-#include "../support/TempFolder.h"
 #include "QtPrinters.h"
 #include "player/CommandLine.h"
 #include "player/StartFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

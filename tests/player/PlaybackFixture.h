@@ -77,8 +77,8 @@ protected:
     // number counted from 1 over the whole test.
     void Watch(std::function<void(int column)> act = {}) {
         card.onCall = [this, act, word = 0](const CardCall& call) mutable {
-            if (call.kind == CardCall::Digital) word = call.first;
-            if (call.kind != CardCall::Analog || call.first != 1 || call.second != 255) return;
+            if (call.kind == kCardCallWord) word = call.first;
+            if (call.kind != kCardCallAnalog || call.first != 1 || call.second != 255) return;
             seen.push_back({form->RunDepth(), form->Edit9->text(), word});
             if (act) act(static_cast<int>(seen.size()));
         };

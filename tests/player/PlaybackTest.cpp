@@ -276,7 +276,7 @@ TEST_F(PlaybackTest, TheDisplayOptionsAreReadAtEveryUse) {
             });
         };
         card.onCall = [&](const CardCall& call) {
-            if (call.kind != CardCall::Analog || call.first != 2) return;
+            if (call.kind != kCardCallAnalog || call.first != 2) return;
             if (call.second == 255) {
                 record(first);
                 if (row.offDuringFirstWait)

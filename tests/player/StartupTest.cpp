@@ -6,10 +6,11 @@
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
 #include "TimerTicks.h"
-#include "runtime/Exceptions.h"
+#include "support/Failure.h"
 
 namespace {
 
+using testsupport::FailureOf;
 using testsupport::FireTick;
 using testsupport::MovieXml;
 using testsupport::NumberedFrames;
@@ -189,13 +190,7 @@ TEST_F(StartupTest, FailuresEndTheStart) {
         std::filesystem::remove_all(folder.File("playlist.xml"));
         if (row.shape == kFolder) std::filesystem::create_directory(folder.File("playlist.xml"));
         if (row.shape == kFile) Write("playlist.xml", row.content);
-        try {
-            Start();
-            ADD_FAILURE() << "the window was built";
-        } catch (const runtime::Exception& e) {
-            EXPECT_EQ(e.Kind(), row.kind);
-            EXPECT_EQ(e.Message(), row.message);
-        }
+        EXPECT_EQ(FailureOf([&] { Start(); }), std::string(row.kind) + ": " + row.message);
         EXPECT_EQ(form, nullptr);
         EXPECT_TRUE(reports.shown.empty());
     }

@@ -6,16 +6,15 @@
 
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
-#include "support/TempFolder.h"
+#include "support/OpenedDocument.h"
 #include "xml/XMLDocument.h"
 
 namespace xml {
 namespace {
 
-using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
-using testsupport::TempFolder;
+using testsupport::OpenedDocument;
+using testsupport::OutcomeOf;
 
 std::string Shown(const Variant& value) { return value ? "'" + *value + "'" : "null"; }
 
@@ -30,13 +29,9 @@ struct AccessRow {
 void RunAccessRows(const std::vector<AccessRow>& rows) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", row.file));
+        OpenedDocument document(row.file);
         const IXMLNodePtr root = document.GetDocBinding("r", ViewOf<TXMLNode>());
-        std::string result;
-        const std::string failure = FailureOf([&] { result = row.access(*root); });
-        EXPECT_EQ(failure == kNoFailure ? result : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.access(*root); }), row.result);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
     }
 }

@@ -7,7 +7,7 @@
 
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
-#include "support/TempFolder.h"
+#include "support/OpenedDocument.h"
 #include "xml/XMLDocument.h"
 #include "xml/XMLNodeCollection.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
-using testsupport::TempFolder;
+using testsupport::OpenedDocument;
+using testsupport::OutcomeOf;
 
 // The <item> children of the root, with the typed lists' Add and Insert.
 class ItemList : public TXMLNodeCollection {
@@ -89,15 +89,11 @@ TEST(TXMLNodeCollection, FollowsEveryChangeOfTheChildren) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", row.file));
+        OpenedDocument document(row.file);
         const auto list = BindItems(document);
         ASSERT_NE(list, nullptr);
         list->GetCount();  // an index built before the change must not outlive it
-        std::string result;
-        const std::string failure = FailureOf([&] { result = row.change(*list); });
-        EXPECT_EQ(failure == kNoFailure ? result : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return row.change(*list); }), row.result);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
         EXPECT_EQ(list->GetCount(), static_cast<int>(row.items.size()));
         EXPECT_EQ(ItemTexts(*list), row.items);
@@ -119,9 +115,7 @@ TEST(TXMLNodeCollection, ViewsOfRemovedItemsStayReadable) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", "<r><other/></r>"));
+        OpenedDocument document("<r><other/></r>");
         const auto list = BindItems(document);
         const IXMLNodePtr item = list->AddItem();
         IXMLNodePtr held;
@@ -145,9 +139,7 @@ TEST(TXMLNodeCollection, ViewsOfRemovedItemsStayReadable) {
 // Reads made before a change never answer for the changed document, also
 // when the change came through another view of the same element.
 TEST(TXMLNodeCollection, NothingReadBeforeAChangeIsStaleAfterIt) {
-    TempFolder folder;
-    TXMLDocument document;
-    document.LoadFile(folder.Write("f.xml", kItems));
+    OpenedDocument document(kItems);
     const auto list = BindItems(document);
     const auto other = BindItems(document);
     EXPECT_EQ(list->GetNode(1)->GetText(), "1");

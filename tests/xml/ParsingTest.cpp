@@ -4,23 +4,21 @@
 
 #include "support/DocumentProbe.h"
 #include "support/Failure.h"
+#include "support/OpenedDocument.h"
 #include "support/TempFolder.h"
 #include "xml/XMLDocument.h"
 
 namespace xml {
 namespace {
 
-using testsupport::FailureOf;
 using testsupport::InMemory;
-using testsupport::kNoFailure;
+using testsupport::OpenedDocument;
+using testsupport::OutcomeOf;
 using testsupport::TempFolder;
 
 // The text of <a> under the root <r>, or the failure reading it.
 std::string TextOfA(TXMLDocument& document) {
-    std::string text;
-    const std::string failure =
-        FailureOf([&] { text = document.GetDocBinding("r", ViewOf<TXMLNode>())->ChildNode("a")->GetText(); });
-    return failure == kNoFailure ? text : failure;
+    return OutcomeOf([&] { return document.GetDocBinding("r", ViewOf<TXMLNode>())->ChildNode("a")->GetText(); });
 }
 
 // What the parser keeps as nodes, and how an element's text reads from them.
@@ -57,9 +55,7 @@ TEST(TXMLDocument, ParsingKeepsCommentsAndCdataAndDropsWhitespaceOnlyText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        TXMLDocument document;
-        document.LoadFile(folder.Write("f.xml", row.file));
+        OpenedDocument document(row.file);
         EXPECT_EQ(InMemory(document, "r"), row.inMemory);
         EXPECT_EQ(TextOfA(document), row.textOfA);
     }

@@ -8,8 +8,7 @@
 namespace xml {
 namespace {
 
-using testsupport::FailureOf;
-using testsupport::kNoFailure;
+using testsupport::OutcomeOf;
 
 // Node value to integer: decimal, then truth values; everything else is
 // refused by kind.
@@ -52,9 +51,7 @@ TEST(VarToInt, ConvertsDecimalAndTruthValuesAndRefusesTheRest) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::int32_t value = 0;
-        const std::string failure = FailureOf([&] { value = VarToInt(row.value); });
-        EXPECT_EQ(failure == kNoFailure ? std::to_string(value) : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return VarToInt(row.value); }), row.result);
     }
 }
 
@@ -71,9 +68,7 @@ TEST(VarToStr, GivesTheTextAndRefusesNull) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string text;
-        const std::string failure = FailureOf([&] { text = VarToStr(row.value); });
-        EXPECT_EQ(failure == kNoFailure ? text : failure, row.result);
+        EXPECT_EQ(OutcomeOf([&] { return VarToStr(row.value); }), row.result);
     }
 }
 

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "card/CardLibrary.h"
+#include "support/CardCall.h"
 
 namespace testsupport {
 
 struct CardCall {
-    enum Kind { Open, Digital, Analog } kind;
+    CardCallKind kind;
     int first;   // address, word or channel
     int second;  // level, for analog calls
 };
@@ -24,11 +25,11 @@ public:
     std::function<void(const CardCall&)> onCall;
 
     int OpenDevice(int address) override {
-        Record({CardCall::Open, address, 0});
+        Record({kCardCallOpen, address, 0});
         return openAnswer;
     }
-    void WriteAllDigital(int word) override { Record({CardCall::Digital, word, 0}); }
-    void OutputAnalogChannel(int channel, int level) override { Record({CardCall::Analog, channel, level}); }
+    void WriteAllDigital(int word) override { Record({kCardCallWord, word, 0}); }
+    void OutputAnalogChannel(int channel, int level) override { Record({kCardCallAnalog, channel, level}); }
 
     // The calls as text: "open 0", "word 21", "analog 1 255".
     std::vector<std::string> Trace() const {
@@ -42,7 +43,7 @@ public:
         std::vector<int> words;
         bool column = true;
         for (const auto& c : calls) {
-            if (c.kind != CardCall::Digital) continue;
+            if (c.kind != kCardCallWord) continue;
             if (column) words.push_back(c.first);
             column = !column;
         }
@@ -52,16 +53,14 @@ public:
     // Columns sent so far: one strobe-high pair each.
     int Columns() const {
         int n = 0;
-        for (const auto& c : calls) n += c.kind == CardCall::Analog && c.first == 1 && c.second == 255;
+        for (const auto& c : calls) n += c.kind == kCardCallAnalog && c.first == 1 && c.second == 255;
         return n;
     }
 
     static std::string Text(const CardCall& c) {
-        switch (c.kind) {
-            case CardCall::Open: return "open " + std::to_string(c.first);
-            case CardCall::Digital: return "word " + std::to_string(c.first);
-            default: return "analog " + std::to_string(c.first) + " " + std::to_string(c.second);
-        }
+        char text[CARD_CALL_TEXT_SIZE];
+        CardCallText(text, c.kind, c.first, c.second);
+        return text;
     }
 
     // The six calls one column makes, as the text of Trace().
