@@ -73,7 +73,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:de
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 test-sanitize:
-	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
+	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=OFF -DSANITIZE=ON \
 	  -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON
 	$(SANITIZER_ENV) cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)

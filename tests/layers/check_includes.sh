@@ -28,34 +28,40 @@ fault() {
     faults=$((faults + 1))
 }
 
-# layer_of PATH: the layer a file or header path belongs to, or nothing.
+# layer_of PATH: LAYER becomes the layer a file or header path belongs to,
+# or nothing. (Variables, not output: a subshell per include is slow.)
 layer_of() {
+    LAYER=
     case $1 in
-        drivers/*) echo drivers ;;
-        src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
+        drivers/*) LAYER=drivers ;;
+        src/*/*) LAYER=${1#src/} LAYER=${LAYER%%/*} ;;
     esac
 }
 
-# The header an include names: beside the file first, then under src/.
+# resolve FILE NAME: HEADER becomes the header an include names, looked up
+# beside the file first, then under src/; "?NAME" when it is not ours.
 resolve() {
     local file=$1 name=$2
-    if [[ -f $(dirname "$file")/$name ]]; then
-        realpath -m --relative-to=. "$(dirname "$file")/$name"
+    if [[ -f ${file%/*}/$name ]]; then
+        HEADER=${file%/*}/$name
+        [[ $name != *..* ]] || HEADER=$(realpath -m --relative-to=. "$HEADER")
     elif [[ -f src/$name ]]; then
-        echo "src/$name"
+        HEADER=src/$name
     else
-        echo "?$name"
+        HEADER=?$name
     fi
 }
 
 while IFS= read -r -d '' file; do
-    layer=$(layer_of "$file")
+    layer_of "$file"
+    layer=$LAYER
     [[ -n $layer ]] || continue
     while IFS= read -r line; do
         if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-            header=$(resolve "$file" "${BASH_REMATCH[1]}")
-            target=$(layer_of "$header")
-            if [[ $header == \?* ]]; then
+            resolve "$file" "${BASH_REMATCH[1]}"
+            layer_of "$HEADER"
+            target=$LAYER
+            if [[ $HEADER == \?* ]]; then
                 # Not a header of ours: a layer's name in front still says where it points.
                 target=${BASH_REMATCH[1]%%/*}
                 [[ " $FOLDERS " == *" $target "* ]] || continue
@@ -72,7 +78,7 @@ while IFS= read -r -d '' file; do
                 fault "$file" "includes Qt's <$name>; the core stays free of Qt"
             fi
         fi
-    done <"$file"
+    done < <(grep '^[[:space:]]*#[[:space:]]*include' "$file")
 done < <(find src drivers -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) -print0 | sort -z)
 
 if ((faults > 0)); then
