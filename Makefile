@@ -54,8 +54,8 @@ run: program
 	cd examples && ../$(RUNBUILD)/Project1
 
 # Everything, with warnings as errors: the full build's tests (widgets, real
-# window, the package, benchmarks' smoke runs), then the Qt-free core and the
-# fuzzers under ASan and UBSan.
+# window, the package, benchmarks' smoke runs), then the whole program, its
+# tests and the fuzzers under ASan and UBSan.
 test: setup-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -64,11 +64,19 @@ test: setup-test
 test-main:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizers' settings for the instrumented build and everything it runs,
+# the test list read at build time included: a leak is an error, and the
+# first report ends the program; tests/sanitizer/lsan.supp names what Qt and
+# the libraries under it leave behind at exit.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
+                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
 test-sanitize:
-	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=ON -DSANITIZE=ON \
+	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=OFF -DSANITIZE=ON \
 	  -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON
-	cmake --build $(SANBUILD) -j $(JOBS)
-	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) cmake --build $(SANBUILD) -j $(JOBS)
+	cd $(SANBUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The .deb of the program `make run` builds (CPack strips it); its file name
 # is printed last.

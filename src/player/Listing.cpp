@@ -40,6 +40,10 @@ void TForm1::XMLDocument2AfterOpen() {
 // open in the window's constructor, so this takes effect at the first refresh tick.
 void TForm1::FirstEntryStep() {
     if (PlaylistIndex != -3) return;
+    LoadFirstEntry();
+}
+
+void TForm1::LoadFirstEntry() {
     XMLDocument1.SetActive(false);
     XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(0)->Get_Path());
     XMLDocument1.SetActive(true);

@@ -6,10 +6,7 @@ namespace Unit1 {
 void TForm1::Button5Click() {
     // Refused before anything changes: the runs going on keep their movie.
     RefuseRunBeyondBound();
-    XMLDocument1.SetActive(false);
-    XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(0)->Get_Path());
-    XMLDocument1.SetActive(true);
-    PlaylistIndex = 0;
+    LoadFirstEntry();
     Edit9->setText("0");
     ReplaysLeft = Playlist->Get_Ani()->Get_Item(0)->Get_Replay();
     PlayMovie();

@@ -89,6 +89,9 @@ private:
     void BuildControls();
     void ConnectEvents();
     void FirstEntryStep();
+    // Opens the first playlist entry's movie in XMLDocument1 and makes it the
+    // entry last loaded; throws what the open throws.
+    void LoadFirstEntry();
     // Throws when kMaxNestedRuns runs are on the stack already.
     void RefuseRunBeyondBound() const;
     void ColumnStep(std::int32_t frame, int column);

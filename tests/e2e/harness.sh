@@ -60,6 +60,12 @@ setup() {
     export XDG_RUNTIME_DIR=$ART/runtime
     export E2E_CARD_TRACE=$TRACE
     export QT_QPA_PLATFORM=xcb
+    # In the instrumented build, each sanitizer report of the program (or of a
+    # helper it runs) goes to a file of its own, which fails the scenario:
+    # standard error is checked for other things, and a program killed at the
+    # end leaves no exit code to look at.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$ART/sanitizer"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$ART/sanitizer"
     unset E2E_CARD_REFUSES
     APP_PID=
     XVFB_PID=
@@ -78,6 +84,13 @@ cleanup() {
     fi
     # Only a copy of what the build made; the rest stays for inspection.
     rm -rf "$BIN"
+    local report
+    for report in "$ART"/sanitizer.*; do
+        [[ -e $report ]] || continue
+        echo "FAIL: a sanitizer report, $report:" >&2
+        head -n 60 "$report" >&2
+        exit 1
+    done
 }
 
 display_ready() {

@@ -18,6 +18,22 @@ using testsupport::WordMovie;
 
 class PlaybackFailureTest : public testsupport::PlaybackFixture {};
 
+// AddressSanitizer's runtime (and UndefinedBehaviorSanitizer's type checks
+// with it) tests whether memory is readable through a pipe of its own, and
+// symbolizes through another process: with every file descriptor taken, it
+// reports faults that are not there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Two frames of WordFrames, the second changed by `change`.
 std::string SecondFrameChanged(const std::function<void(std::vector<std::string>&)>& change) {
     auto frames = WordFrames(2, 0);
@@ -188,6 +204,7 @@ TEST_F(PlaybackFailureTest, AFailureEndsTheRunWhereItOccurs) {
 // descriptor left for the wait's timer, the run fails before writing, never
 // with the column on the outputs and the strobe high.
 TEST_F(PlaybackFailureTest, WhatTheStrobeWaitNeedsIsMadeBeforeTheColumn) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs file descriptors of its own; the plain build runs this";
     StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(2, 1)}});
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code unreadable;
