@@ -60,6 +60,10 @@ setup() {
     export XDG_RUNTIME_DIR=$ART/runtime
     export E2E_CARD_TRACE=$TRACE
     export QT_QPA_PLATFORM=xcb
+    # As on a desktop: a UTF-8 locale. Under "C", Qt 6.8 prints a warning of
+    # its own about the locale at every start, which the checks of what the
+    # program writes to standard error would count as its output.
+    export LC_ALL=C.UTF-8
     # In the instrumented build, each sanitizer report of the program (or of a
     # helper it runs) goes to a file of its own, which fails the scenario:
     # standard error is checked for other things, and a program killed at the
