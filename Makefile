@@ -67,8 +67,14 @@ test-main:
 # The sanitizers' settings for the instrumented build and everything it runs,
 # the test list read at build time included: a leak is an error, and the
 # first report ends the program; tests/sanitizer/lsan.supp names what Qt and
-# the libraries under it leave behind at exit.
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
+# the libraries under it leave behind at exit. Qt 6.8's X11 platform asks the
+# desktop portal over D-Bus for its version at start, through a watcher it
+# deletes only when the answer comes; with no session bus, as in the tests,
+# none comes and the watcher is left at exit. Its stack runs through Qt, which
+# has no frame pointers, so no suppression can name it: the tests turn the
+# portal off instead (Qt then uses its own dialogs).
+SANITIZER_ENV := QT_NO_XDG_DESKTOP_PORTAL=1 \
+                 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
                  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
