@@ -65,6 +65,12 @@ private:
 
 MessageCount* messages = nullptr;
 
+// The kernel wakes a sleeper some 50 to 100 us after the time it asked for,
+// which would stretch each of a frame's 36 one-millisecond waits by a tenth.
+// A wait sleeps until this long before its deadline and spends the rest
+// dispatching without sleeping.
+constexpr auto kAwakeStretch = std::chrono::microseconds(200);
+
 // Wakes the event dispatcher at an exact time. A Qt timer rounds to whole
 // milliseconds and restarts from "now" after every early wake-up, so a 1 ms
 // wait that a repaint interrupted would last 2 ms; a timer file descriptor
@@ -170,15 +176,17 @@ void PumpWait(std::int32_t ms) {
     // The millisecond tick can roll over just after the start; the finer
     // clock makes sure the wait never ends before its time.
     const Clock::time_point fineDeadline = Clock::now() + std::chrono::milliseconds(ms);
+    const Clock::time_point wakeAt = fineDeadline - kAwakeStretch;
     WaitLevel level;
-    level.wake().ArmAt(fineDeadline);
+    level.wake().ArmAt(wakeAt);
     const auto due = [&] {
         return static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;
     };
     auto* dispatcher = QAbstractEventDispatcher::instance();
     for (;;) {
         const std::uint64_t before = messages ? messages->count : 0;
-        dispatcher->processEvents(due() ? QEventLoop::AllEvents : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const bool sleep = Clock::now() < wakeAt;
+        dispatcher->processEvents(sleep ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
         // Once the application is ending, a wait that dispatched a message
         // returns at once; one in which none arrives lasts its time, so the
         // rest of the run keeps its pace.

@@ -8,8 +8,9 @@ class QObject;
 
 namespace Unit1 {
 
-// Waits `ms` milliseconds: sleeps until new events or the remaining time,
-// dispatches everything pending, and loops until the deadline. 0 or below
+// Waits `ms` milliseconds: sleeps until new events or shortly before the
+// deadline, dispatches everything pending, and loops until the deadline,
+// without sleeping for its last fraction of a millisecond. 0 or below
 // returns at once and dispatches nothing. A handler dispatched inside the
 // wait can make it end late, never early. Once the application is ending it
 // returns right after it has dispatched something; a wait in which nothing
