@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include "GeneratedFiles.h"
 #include "EnvironmentCount.h"
+#include "GeneratedFiles.h"
 #include "ResidentMemory.h"
 #include "documents/movie.h"
 #include "documents/playlist.h"
@@ -96,10 +96,8 @@ void ResidentMovieMemory(benchmark::State& state, const Inputs& in) {
 // skip only with an error, so any skip is a failed run on either version.
 template <class Run>
 bool RunFailed(const Run& run) {
-    if constexpr (requires { run.error_occurred; })
-        return run.error_occurred;
-    else
-        return run.skipped != decltype(run.skipped){};
+    if constexpr (requires { run.error_occurred; }) return run.error_occurred;
+    else return run.skipped != decltype(run.skipped){};
 }
 
 // The console table, plus what the ratios need and whether any run failed.

@@ -62,12 +62,10 @@ void WritePlaylist(const std::filesystem::path& file, int entries, bool emptyNam
            "  </header>\n";
     for (int i = 0; i < entries; ++i) {
         out << "  <ani>\n    ";
-        if (emptyNames)
-            out << "<name/>";
-        else
-            out << "<name>Entry " << i << "</name>";
-        out << "\n    <filename>movie" << i << ".xml</filename>\n    <path>movie" << i
-            << ".xml</path>\n    <replay>" << i % 3 << "</replay>\n  </ani>\n";
+        if (emptyNames) out << "<name/>";
+        else out << "<name>Entry " << i << "</name>";
+        out << "\n    <filename>movie" << i << ".xml</filename>\n    <path>movie" << i << ".xml</path>\n    <replay>"
+            << i % 3 << "</replay>\n  </ani>\n";
     }
     out << "</playlist>\n";
     Finish(out, file);

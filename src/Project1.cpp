@@ -37,14 +37,11 @@ int main(int argc, char* argv[]) {
     const player::CommandLine line = player::ParseCommandLine(QApplication::arguments());
     switch (line.outcome) {
         case player::CommandLine::Outcome::ShowHelp:
-        case player::CommandLine::Outcome::ShowVersion:
-            std::fputs(qUtf8Printable(line.text), stdout);
-            return 0;
+        case player::CommandLine::Outcome::ShowVersion: std::fputs(qUtf8Printable(line.text), stdout); return 0;
         case player::CommandLine::Outcome::Refuse:
             std::fprintf(stderr, "%s\n", qUtf8Printable(line.text));
             return player::kExitRefused;
-        case player::CommandLine::Outcome::Start:
-            break;
+        case player::CommandLine::Outcome::Start: break;
     }
     if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder)) return *exitCode;
 

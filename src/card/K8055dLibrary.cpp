@@ -93,7 +93,8 @@ std::string DescribeLibrary(const K8055dLibrary& library) {
 void K8055dLibrary::BindOnce() {
     if (bound_) return;
     bound_ = true;
-    std::string problem = std::string(kCardLibraryName) + " not found beside the program or in the system library paths";
+    std::string problem =
+        std::string(kCardLibraryName) + " not found beside the program or in the system library paths";
     library_ = LoadFirstCandidate(openDevice_, writeAllDigital_, outputAnalogChannel_, problem);
     if (library_ != nullptr) return;
 

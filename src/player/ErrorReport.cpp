@@ -36,7 +36,8 @@ void FailureReporter::ReportAfterHandler(const std::string& kind, const std::str
     WriteToStandardError(kind, message);
     if (open_ || pending_) return;
     pending_ = message;
-    QMetaObject::invokeMethod(&queue_, [this] { ShowPending(); }, Qt::QueuedConnection);
+    const auto show = [this] { ShowPending(); };
+    QMetaObject::invokeMethod(&queue_, show, Qt::QueuedConnection);
 }
 
 void FailureReporter::ShowPending() {
@@ -57,8 +58,6 @@ void FailureReporter::Show(const std::string& message) {
                QString::fromStdString(runtime::ReportMessage(message)));
 }
 
-std::string ProgramFileName() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
-}
+std::string ProgramFileName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(); }
 
 }  // namespace Unit1

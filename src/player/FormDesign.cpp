@@ -125,10 +125,9 @@ void TForm1::BuildControls() {
     CheckBox2 = Check(GroupBox5, "CheckBox2", "Ausgabe der Ausgänge auf dem PC", true, 8, 48, 193, 17);
 
     // Tab order: group boxes by their order, controls within each by theirs.
-    const QList<QWidget*> order = {Memo1,   Edit1,  Edit2,     Edit3,     Edit4,     Edit5, Edit6,
-                                   Edit7,   Edit8,  sk5,       sk6,       Button3,   Memo2, Button5,
-                                   Button1, Button2, Edit10,   Edit9,     CheckBox3, CheckBox4,
-                                   CheckBox1, CheckBox2};
+    const QList<QWidget*> order = {Memo1,  Edit1, Edit2,     Edit3,     Edit4,     Edit5,    Edit6,   Edit7,
+                                   Edit8,  sk5,   sk6,       Button3,   Memo2,     Button5,  Button1, Button2,
+                                   Edit10, Edit9, CheckBox3, CheckBox4, CheckBox1, CheckBox2};
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     Timer1 = new QTimer(this);

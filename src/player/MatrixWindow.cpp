@@ -74,7 +74,8 @@ MatrixWindow::Shown MatrixWindow::Now() const {
     for (int r = 0; r < card::kMatrixRows; ++r)
         for (int c = 0; c < card::kMatrixColumns; ++c)
             now.lit[static_cast<std::size_t>(r * card::kMatrixColumns + c)] = outputs_.Lit(r, c);
-    for (int o = 1; o <= card::kDigitalOutputs; ++o) now.lamps[static_cast<std::size_t>(o - 1)] = outputs_.DigitalOutput(o);
+    for (int o = 1; o <= card::kDigitalOutputs; ++o)
+        now.lamps[static_cast<std::size_t>(o - 1)] = outputs_.DigitalOutput(o);
     now.levels = {outputs_.AnalogLevel(1), outputs_.AnalogLevel(2)};
     now.library = outputs_.Library();
     now.open = outputs_.LatestOpen();
@@ -156,7 +157,8 @@ void MatrixWindow::PaintOutputs(QPainter& painter) const {
     for (int channel = 1; channel <= 2; ++channel) {
         const double top = kOutputsTop + (channel - 1) * 0.5;
         painter.setPen(kText);
-        painter.drawText(Units(10, top, 1.2, 0.45), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A%1").arg(channel));
+        painter.drawText(Units(10, top, 1.2, 0.45), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("A%1").arg(channel));
         painter.setPen(Qt::NoPen);
         painter.setBrush(kLevelTrack);
         const QRectF track = Units(11.2, top + 0.1, 7.8, 0.25);
@@ -174,8 +176,8 @@ void MatrixWindow::PaintStatus(QPainter& painter) const {
     const QRectF line = Units(1, kStatusTop, kCanvasWidth - 2, 0.6);
     const QString open = QStringLiteral("  \u00b7  ") + OpenText(outputs_.LatestOpen());
     const int room = static_cast<int>(line.width()) - painter.fontMetrics().horizontalAdvance(open);
-    const QString library =
-        painter.fontMetrics().elidedText(QString::fromStdString(outputs_.Library()), Qt::ElideMiddle, std::max(room, 0));
+    const QString library = painter.fontMetrics().elidedText(QString::fromStdString(outputs_.Library()),
+                                                             Qt::ElideMiddle, std::max(room, 0));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, library + open);
 }
 

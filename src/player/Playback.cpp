@@ -1,5 +1,6 @@
 // Frame playback: frames out to the window and, column by column, to the card.
 #include "Unit1.h"
+
 #include "PumpWait.h"
 #include "card/CardOperations.h"
 #include "runtime/Exceptions.h"

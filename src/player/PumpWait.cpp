@@ -3,8 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QVariant>
 #include <QSocketNotifier>
+#include <QVariant>
 
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
@@ -55,10 +55,8 @@ private:
             case QEvent::KeyRelease:
             case QEvent::Wheel:
             case QEvent::Close:
-            case QEvent::Quit:
-                return true;
-            default:
-                return false;
+            case QEvent::Quit: return true;
+            default: return false;
         }
     }
 };
@@ -186,7 +184,8 @@ void PumpWait(std::int32_t ms) {
     for (;;) {
         const std::uint64_t before = messages ? messages->count : 0;
         const bool sleep = Clock::now() < wakeAt;
-        dispatcher->processEvents(sleep ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        dispatcher->processEvents(sleep ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
+                                        : QEventLoop::AllEvents);
         // Once the application is ending, a wait that dispatched a message
         // returns at once; one in which none arrives lasts its time, so the
         // rest of the run keeps its pace.

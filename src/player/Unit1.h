@@ -27,11 +27,11 @@
 namespace Unit1 {
 
 // Program-wide state, touched only on the user-interface thread.
-extern std::shared_ptr<movie::IXMLBlmType> Movie;           // the movie in XMLDocument1, once one opened
+extern std::shared_ptr<movie::IXMLBlmType> Movie;             // the movie in XMLDocument1, once one opened
 extern std::shared_ptr<playlist::IXMLPlaylistType> Playlist;  // the playlist in XMLDocument2
-extern std::int32_t PlaylistIndex;                          // entry last loaded; -3: none yet
-extern std::int32_t ReplaysLeft;                            // further plays of the loaded movie
-extern bool Halted;                                         // "Halt" pressed, "Weiter" not yet
+extern std::int32_t PlaylistIndex;                            // entry last loaded; -3: none yet
+extern std::int32_t ReplaysLeft;                              // further plays of the loaded movie
+extern bool Halted;                                           // "Halt" pressed, "Weiter" not yet
 
 // Runs started while others wait nest on the stack; beyond this many the
 // next start is refused (a level costs a few kilobytes of stack; NestedRunTest

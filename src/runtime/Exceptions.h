@@ -43,8 +43,8 @@ RUNTIME_EXCEPTION_KIND(EInvalidOperation)      // an operation refused in the cu
 #undef RUNTIME_EXCEPTION_KIND
 
 // The message texts, exactly as the user sees them.
-std::string NotAnIntegerText(const std::string& text);          // "'%s' ist kein gültiger Integerwert"
-std::string ListIndexText(int index);                           // "Listenindex überschreitet das Maximum (%d)"
+std::string NotAnIntegerText(const std::string& text);  // "'%s' ist kein gültiger Integerwert"
+std::string ListIndexText(int index);                   // "Listenindex überschreitet das Maximum (%d)"
 inline constexpr const char* kInterfaceNotSupported = "Schnittstelle nicht unterstützt";
 inline constexpr const char* kFileNameRequired = "FileName muss angegeben werden";
 inline constexpr const char* kNotSingleTextNode = "Element enthält keinen einzelnen Textknoten";

@@ -45,9 +45,7 @@ void TXMLNodeCollection::Clear() {
     for (pugi::xml_node item : std::vector<pugi::xml_node>(Items())) Document()->RemoveChild(Node(), item);
 }
 
-void TXMLNodeCollection::Delete(int index) {
-    Document()->RemoveChild(Node(), ItemNode(index));
-}
+void TXMLNodeCollection::Delete(int index) { Document()->RemoveChild(Node(), ItemNode(index)); }
 
 int TXMLNodeCollection::Remove(const IXMLNodePtr& node) {
     const auto view = std::dynamic_pointer_cast<TXMLNode>(node);
