@@ -49,6 +49,8 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     resize(560, 280);
     refresh_.setTimerType(Qt::PreciseTimer);
     Unit1::MarkPaintOnly(refresh_);
+    // Paints where playback's waits have time for them, as the main window does.
+    new PaintPacer(*this);
     connect(&refresh_, &QTimer::timeout, this, &MatrixWindow::RepaintWhenChanged);
 }
 

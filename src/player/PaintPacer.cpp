@@ -6,10 +6,23 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 
 #include "PumpWait.h"
 
 namespace player {
+namespace {
+
+// A wait with this much time left takes a paint without ending late.
+constexpr auto kPaintRoom = std::chrono::milliseconds(3);
+// Playback of frames shorter than kPaintRoom has no such wait; its window is
+// still painted this often.
+constexpr qint64 kLongestHoldMs = 100;
+// A paint held for want of room is tried again this soon, at a later wait.
+constexpr int kRetryMs = 1;
+
+}  // namespace
+
 int ScreenFrameMs(const QWidget& widget) {
     const QScreen* screen = widget.screen();
     const double hz = screen ? screen->refreshRate() : 0;
@@ -26,17 +39,31 @@ PaintPacer::PaintPacer(QWidget& window) : QObject(&window), window_(window) {
 
 // The widgets ask for a paint of everything marked since the last one with
 // one update request to their window; held back, the request is sent again
-// once a refresh interval has passed, and nothing marked meanwhile is lost.
+// later, and nothing marked meanwhile is lost.
 bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_ || event->type() != QEvent::UpdateRequest) return false;
-    const int frameMs = ScreenFrameMs(window_);
-    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frameMs) {
+    if (MayPaintNow()) {
         deferred_.stop();
         sincePaint_.start();
         return false;
     }
-    if (!deferred_.isActive()) deferred_.start(static_cast<int>(frameMs - sincePaint_.elapsed()));
+    if (!deferred_.isActive()) {
+        const qint64 untilRefresh = ScreenFrameMs(window_) - sincePaint_.elapsed();
+        deferred_.start(static_cast<int>(std::max<qint64>(untilRefresh, kRetryMs)));
+    }
     return true;
+}
+
+// Once a refresh interval has passed: at once outside playback's waits, in a
+// wait that has room for it, and in any case once it has been held too long
+// (a box opened inside a wait, frames too short to paint in).
+bool PaintPacer::MayPaintNow() const {
+    if (!sincePaint_.isValid()) return true;
+    const qint64 sinceMs = sincePaint_.elapsed();
+    if (sinceMs < ScreenFrameMs(window_)) return false;
+    if (sinceMs >= kLongestHoldMs) return true;
+    const auto left = Unit1::WaitTimeLeft();
+    return !left || *left >= kPaintRoom;
 }
 
 void PaintPacer::PaintNow() {

@@ -1,9 +1,10 @@
 #pragma once
-// Paints a window at most once per screen refresh. Its controls still change
-// state the moment they are told; only bringing what they show to the screen
-// waits for the next refresh. Playback changes the column field and the
-// strobe boxes twice per column, some hundred times a second, and painting
-// each change to the screen costs more time than the column's waits.
+// Paints a window at most once per screen refresh, and during playback only
+// where a wait has time for it. Its controls still change state the moment
+// they are told; only bringing what they show to the screen waits. Playback
+// changes the column field and the strobe boxes twice per column, some
+// hundred times a second, between waits of one millisecond: a paint that
+// lands in one of those stretches it, and with it the column on the card.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -27,6 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool MayPaintNow() const;
     void PaintNow();
 
     QWidget& window_;

@@ -119,19 +119,25 @@ private:
 // One wake per level of nested waits, kept for the next wait at that level.
 std::vector<std::unique_ptr<Wake>> wakes;
 std::size_t waitDepth = 0;
+// The deadlines of the waits in progress, the innermost last.
+std::vector<Clock::time_point> deadlines;
 
-// The wake for the wait at the current level, made when the level is new.
+// The wake for the wait at the current level, made when the level is new,
+// and room for its deadline.
 void MakeWakeForThisLevel() {
     if (wakes.size() <= waitDepth) wakes.push_back(std::make_unique<Wake>());
+    deadlines.reserve(wakes.size());
 }
 
 class WaitLevel {
 public:
-    WaitLevel() {
+    explicit WaitLevel(Clock::time_point deadline) {
         MakeWakeForThisLevel();
         wake_ = wakes[waitDepth++].get();
+        deadlines.push_back(deadline);
     }
     ~WaitLevel() {
+        deadlines.pop_back();
         wake_->Disarm();
         --waitDepth;
     }
@@ -151,6 +157,11 @@ std::uint32_t GetTickCount() {
 }
 
 void PrepareWait() { MakeWakeForThisLevel(); }
+
+std::optional<Clock::duration> WaitTimeLeft() {
+    if (deadlines.empty()) return std::nullopt;
+    return deadlines.back() - Clock::now();
+}
 
 void SetTickOffset(std::uint32_t offset) { tickOffset = offset; }
 void SetApplicationEnding(bool ending) {
@@ -175,7 +186,7 @@ void PumpWait(std::int32_t ms) {
     // clock makes sure the wait never ends before its time.
     const Clock::time_point fineDeadline = Clock::now() + std::chrono::milliseconds(ms);
     const Clock::time_point wakeAt = fineDeadline - kAwakeStretch;
-    WaitLevel level;
+    WaitLevel level(fineDeadline);
     level.wake().ArmAt(wakeAt);
     const auto due = [&] {
         return static_cast<std::int32_t>(deadline - GetTickCount()) <= 0 && Clock::now() >= fineDeadline;

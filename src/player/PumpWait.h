@@ -2,7 +2,9 @@
 // The responsive wait of playback: waits while dispatching the window's
 // events, so buttons, the frame-number field and the refresh tick stay live.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 class QObject;
 
@@ -16,6 +18,11 @@ namespace Unit1 {
 // returns right after it has dispatched something; a wait in which nothing
 // arrives still lasts its time.
 void PumpWait(std::int32_t ms);
+
+// The time the innermost wait in progress has left before its deadline (zero
+// or less once it is due, while a handler it dispatched still runs); no value
+// outside any wait.
+std::optional<std::chrono::steady_clock::duration> WaitTimeLeft();
 
 // Makes everything the next wait at this nesting level needs, so that it
 // cannot fail for want of it (a timer descriptor, when the level is new).

@@ -1,5 +1,6 @@
 // The main window's controls take every change at once, while painting them
-// follows at the screen's rate, and the last change is always painted.
+// follows at the screen's rate, and the last change is always painted. In
+// playback's waits a paint waits for one with time for it, though not for long.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
+#include "player/PumpWait.h"
 
 namespace {
 
@@ -58,6 +60,44 @@ TEST_F(PaintPacerTest, ChangesAtOncePaintsAtTheScreenRate) {
     // The change held back last is painted a refresh later.
     QTest::qWait(100);
     EXPECT_EQ(column.lastPaintedText, QString::number(changes - 1));
+}
+
+// The column waits of one millisecond take no paint; the frame's wait after
+// them does, with the latest text. Where no wait has room, the window is
+// still painted every tenth of a second.
+TEST_F(PaintPacerTest, InPlaybackPaintsOnlyInAWaitWithRoomOrWhenHeldLong) {
+    Write("playlist.xml", testsupport::PlaylistXml("P", {}));
+    Start();
+    form->Timer1->stop();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    PaintLog column(*form->Edit10);
+    // Column waits for 40 ms, then a frame's wait, twice.
+    int changes = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const int paintsBefore = column.paints;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 40) {
+            form->Edit10->setText(QString::number(++changes));
+            Unit1::PumpWait(1);
+        }
+        EXPECT_EQ(column.paints, paintsBefore);
+        Unit1::PumpWait(20);
+        EXPECT_EQ(column.paints, paintsBefore + 1);
+        EXPECT_EQ(column.lastPaintedText, QString::number(changes));
+    }
+    // Column waits only, for 400 ms.
+    const int paintsBefore = column.paints;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 400) {
+        form->Edit10->setText(QString::number(++changes));
+        Unit1::PumpWait(1);
+    }
+    EXPECT_GE(column.paints - paintsBefore, 2);
+    EXPECT_LE(column.paints - paintsBefore, 5);
 }
 
 }  // namespace

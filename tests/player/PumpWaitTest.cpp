@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "player/PumpWait.h"
@@ -31,6 +32,32 @@ protected:
         return Clock::now() - start;
     }
 };
+
+// What the innermost wait has left: none outside a wait, the inner one's
+// inside a nested wait, the outer one's again once the inner has returned.
+TEST_F(PumpWaitTest, TimeLeftIsTheInnermostWaits) {
+    EXPECT_FALSE(Unit1::WaitTimeLeft());
+    std::optional<Clock::duration> outerAtStart, inner, outerAfterInner;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            outerAtStart = Unit1::WaitTimeLeft();
+            QMetaObject::invokeMethod(&context, [&] { inner = Unit1::WaitTimeLeft(); }, Qt::QueuedConnection);
+            Unit1::PumpWait(5);
+            outerAfterInner = Unit1::WaitTimeLeft();
+        },
+        Qt::QueuedConnection);
+    Unit1::PumpWait(200);
+    ASSERT_TRUE(outerAtStart && inner && outerAfterInner);
+    EXPECT_GT(*outerAtStart, milliseconds(100));
+    EXPECT_LE(*outerAtStart, milliseconds(200));
+    EXPECT_GT(*inner, Clock::duration::zero());
+    EXPECT_LE(*inner, milliseconds(5));
+    EXPECT_GT(*outerAfterInner, *inner);
+    EXPECT_LT(*outerAfterInner, *outerAtStart);
+    EXPECT_FALSE(Unit1::WaitTimeLeft());
+}
 
 // A call queued before the wait runs inside it only when there is a wait.
 TEST_F(PumpWaitTest, DispatchesOnlyWhenItWaits) {
