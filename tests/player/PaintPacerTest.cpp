@@ -31,13 +31,19 @@ private:
     QWidget& widget_;
 };
 
-using PaintPacerTest = testsupport::PlayerTest;
+class PaintPacerTest : public testsupport::PlayerTest {
+protected:
+    // The window on screen, with an empty playlist and no ticks.
+    void ShowIdleWindow() {
+        Write("playlist.xml", testsupport::PlaylistXml("P", {}));
+        Start();
+        form->Timer1->stop();
+        form->show();
+    }
+};
 
 TEST_F(PaintPacerTest, ChangesAtOncePaintsAtTheScreenRate) {
-    Write("playlist.xml", testsupport::PlaylistXml("P", {}));
-    Start();
-    form->Timer1->stop();
-    form->show();
+    ShowIdleWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QTest::qWait(50);
     PaintLog column(*form->Edit10), strobe(*form->CheckBox3);
@@ -66,36 +72,30 @@ TEST_F(PaintPacerTest, ChangesAtOncePaintsAtTheScreenRate) {
 // them does, with the latest text. Where no wait has room, the window is
 // still painted every tenth of a second.
 TEST_F(PaintPacerTest, InPlaybackPaintsOnlyInAWaitWithRoomOrWhenHeldLong) {
-    Write("playlist.xml", testsupport::PlaylistXml("P", {}));
-    Start();
-    form->Timer1->stop();
-    form->show();
+    ShowIdleWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     PaintLog column(*form->Edit10);
-    // Column waits for 40 ms, then a frame's wait, twice.
     int changes = 0;
-    for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame);
-        const int paintsBefore = column.paints;
+    // A new text in the column field before each 1 ms wait, for `ms`.
+    const auto columnWaits = [&](qint64 ms) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 40) {
+        while (clock.elapsed() < ms) {
             form->Edit10->setText(QString::number(++changes));
             Unit1::PumpWait(1);
         }
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const int paintsBefore = column.paints;
+        columnWaits(40);
         EXPECT_EQ(column.paints, paintsBefore);
         Unit1::PumpWait(20);
         EXPECT_EQ(column.paints, paintsBefore + 1);
         EXPECT_EQ(column.lastPaintedText, QString::number(changes));
     }
-    // Column waits only, for 400 ms.
     const int paintsBefore = column.paints;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 400) {
-        form->Edit10->setText(QString::number(++changes));
-        Unit1::PumpWait(1);
-    }
+    columnWaits(400);
     EXPECT_GE(column.paints - paintsBefore, 2);
     EXPECT_LE(column.paints - paintsBefore, 5);
 }
