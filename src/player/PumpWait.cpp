@@ -118,14 +118,13 @@ private:
 
 // One wake per level of nested waits, kept for the next wait at that level.
 std::vector<std::unique_ptr<Wake>> wakes;
-std::size_t waitDepth = 0;
-// The deadlines of the waits in progress, the innermost last.
+// The deadlines of the waits in progress, the innermost last: one per level.
 std::vector<Clock::time_point> deadlines;
 
 // The wake for the wait at the current level, made when the level is new,
 // and room for its deadline.
 void MakeWakeForThisLevel() {
-    if (wakes.size() <= waitDepth) wakes.push_back(std::make_unique<Wake>());
+    if (wakes.size() <= deadlines.size()) wakes.push_back(std::make_unique<Wake>());
     deadlines.reserve(wakes.size());
 }
 
@@ -133,13 +132,12 @@ class WaitLevel {
 public:
     explicit WaitLevel(Clock::time_point deadline) {
         MakeWakeForThisLevel();
-        wake_ = wakes[waitDepth++].get();
+        wake_ = wakes[deadlines.size()].get();
         deadlines.push_back(deadline);
     }
     ~WaitLevel() {
         deadlines.pop_back();
         wake_->Disarm();
-        --waitDepth;
     }
     WaitLevel(const WaitLevel&) = delete;
     WaitLevel& operator=(const WaitLevel&) = delete;
