@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -98,17 +101,65 @@ TEST(CommandLine, TellsWhenOnlyTextIsAskedFor) {
     }
 }
 
+// The command line read by an unprivileged user, for a test run as root, who
+// reads every folder: a child process gives up root for nobody and nogroup,
+// reads it, and sends the outcome and the text back; nullopt when that failed.
+std::optional<CommandLine> ParsedAsNobody(const QStringList& arguments, uid_t user, gid_t group) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+            ::setresuid(user, user, user) != 0 || ::geteuid() == 0)
+            ::_exit(3);
+        const CommandLine line = player::ParseCommandLine(arguments);
+        const QByteArray reply = QByteArray(1, static_cast<char>(line.outcome)) + line.text.toUtf8();
+        ::_exit(::write(pipeEnds[1], reply.data(), reply.size()) == reply.size() ? 0 : 4);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t got; child > 0 && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        reply.isEmpty()) {
+        ADD_FAILURE() << "the child as nobody failed (fork " << child << ", wait status " << status << ")";
+        return std::nullopt;
+    }
+    CommandLine line;
+    line.outcome = static_cast<Outcome>(reply.front());
+    line.text = QString::fromUtf8(reply.mid(1));
+    return line;
+}
+
 // A folder the program may not read or enter is refused before any window.
+// Its owner lacks the rights, as when a user locks a folder of their own; as
+// root, that owner is nobody, who reads the command line in a child.
 TEST(CommandLine, RefusesAFolderItCannotRead) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     testsupport::TempFolder folder;
     folder.Write("locked/playlist.xml", "<playlist/>");
     const QString locked = Q(folder.File("locked"));
-    ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0), 0);
-    const CommandLine line = player::ParseCommandLine({"Project1", locked});
+    const QStringList arguments{"Project1", locked};
+    std::optional<CommandLine> line;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        ASSERT_TRUE(nobody && nogroup) << "no user nobody or no group nogroup";
+        for (const std::string& name :
+             {folder.Path().string(), folder.File("locked"), folder.File("locked/playlist.xml")})
+            ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nogroup->gr_gid), 0) << name;
+        ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0), 0);
+        line = ParsedAsNobody(arguments, nobody->pw_uid, nogroup->gr_gid);
+    } else {
+        ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0), 0);
+        line = player::ParseCommandLine(arguments);
+    }
     ::chmod(folder.File("locked").c_str(), 0700);
-    EXPECT_EQ(line.outcome, Outcome::Refuse);
-    EXPECT_EQ(line.text, QCoreApplication::applicationName() + ": folder '" + locked + "' is not readable");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->outcome, Outcome::Refuse);
+    EXPECT_EQ(line->text, QCoreApplication::applicationName() + ": folder '" + locked + "' is not readable");
 }
 
 // Where the program starts, and when it asks for a folder instead.
