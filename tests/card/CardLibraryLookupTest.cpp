@@ -15,10 +15,18 @@ std::vector<std::string> Strings(const std::vector<std::filesystem::path>& paths
 // Loading runs code, so only absolute folders may yield candidates: an empty or
 // relative entry would reach into the working folder.
 TEST(CardLibraryCandidates, TakesProgramFolderThenAbsoluteSearchPathsThenStandardFolders) {
-    const std::vector<std::string> standard = Strings(CardLibraryCandidates("", ""));
-    ASSERT_FALSE(standard.empty());
-    EXPECT_EQ(standard.front(), "/usr/local/lib/libk8055d.so");
-    EXPECT_EQ(standard.back(), "/usr/lib/libk8055d.so");
+    // The folders the dynamic loader searches on Debian, in its order, the
+    // multiarch ones named for the architecture this build is for.
+    const std::string multiarch = TEST_MULTIARCH;
+    ASSERT_FALSE(multiarch.empty()) << "the build names no multiarch folder";
+    const std::vector<std::string> standard = {
+        "/usr/local/lib/libk8055d.so",
+        "/usr/local/lib/" + multiarch + "/libk8055d.so",
+        "/lib/" + multiarch + "/libk8055d.so",
+        "/usr/lib/" + multiarch + "/libk8055d.so",
+        "/lib/libk8055d.so",
+        "/usr/lib/libk8055d.so",
+    };
 
     const struct {
         const char* name;

@@ -2,6 +2,8 @@
 // decorator that feeds it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,10 +209,11 @@ TEST(WatchedCard, ForwardsEveryCallUnchangedAndInOrder) {
 
 // With no library to load, the stand-in answers, and the watch still shows every call.
 TEST(WatchedCard, ShowsTheOutputsOfTheStandIn) {
-    for (const auto& installed : CardLibraryCandidates(ProgramDirectory(), ""))
-        if (std::filesystem::exists(installed)) GTEST_SKIP() << installed << " exists, so no stand-in would answer";
-    if (const char* path = std::getenv("LD_LIBRARY_PATH"); path && *path)
-        GTEST_SKIP() << "LD_LIBRARY_PATH may lead to a card library";
+    // The lookup's own candidates, search path included: only a library that
+    // is really there keeps the stand-in from answering.
+    const char* ldLibraryPath = std::getenv("LD_LIBRARY_PATH");
+    for (const auto& candidate : CardLibraryCandidates(ProgramDirectory(), ldLibraryPath ? ldLibraryPath : ""))
+        if (std::filesystem::exists(candidate)) GTEST_SKIP() << candidate << " exists, so no stand-in would answer";
     K8055dLibrary library;
     CardOutputs outputs;
     WatchedCard card(library, outputs, [&] { return DescribeLibrary(library); });
