@@ -27,24 +27,44 @@ std::size_t SkipLiteralSection(std::string_view text, std::size_t at) {
     return at;
 }
 
+struct Section {
+    std::size_t at, end;  // end: as SkipLiteralSection gives it
+};
+
+// The first literal section opening in [from, before), or one at npos.
+Section FindLiteralSection(std::string_view text, std::size_t from, std::size_t before) {
+    for (std::size_t at = text.find('<', from); at < before; at = text.find('<', at + 1)) {
+        const std::size_t end = SkipLiteralSection(text, at);
+        if (end != at) return {at, end};
+    }
+    return {std::string_view::npos, 0};
+}
+
+// The next "&#" from `from` on, or npos. A search for one byte is the fast
+// one (memchr); a reference opener is rare, an ampersand nearly as rare.
+std::size_t FindReferenceOpener(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find('&', from); at != std::string_view::npos; at = text.find('&', at + 1))
+        if (at + 1 < text.size() && text[at + 1] == '#') return at;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindForbiddenCharacterReference(std::string_view text) {
+    // Most files hold no reference at all, so the search for "&#" runs over
+    // the whole text first; the markup is read only in front of a reference,
+    // to pass over the sections where "&#" is no reference.
     const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const char c = text[i];
-        if (c == '<') {
-            const std::size_t after = SkipLiteralSection(text, i);
-            if (after == std::string_view::npos) return std::nullopt;
-            i = after == i ? i + 1 : after;
+    std::size_t from = 0;  // outside any literal section
+    std::size_t reference = FindReferenceOpener(text, 0);
+    while (reference != std::string_view::npos) {
+        if (const Section section = FindLiteralSection(text, from, reference); section.at != std::string_view::npos) {
+            if (section.end == std::string_view::npos) return std::nullopt;
+            from = section.end;
+            if (reference < from) reference = FindReferenceOpener(text, from);
             continue;
         }
-        if (c != '&' || i + 1 >= size || text[i + 1] != '#') {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 2;
+        std::size_t j = reference + 2;
         const int base = j < size && text[j] == 'x' ? 16 : 10;
         if (base == 16) ++j;
         const std::size_t digitsStart = j;
@@ -52,8 +72,9 @@ std::optional<std::size_t> FindForbiddenCharacterReference(std::string_view text
         std::uint32_t value = 0;
         for (int d; j < size && (d = runtime::DigitValue(text[j], base)) >= 0; ++j)
             value = value > 0x10FFFF ? value : value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-        if (j > digitsStart && j < size && text[j] == ';' && !IsXmlCharacter(value)) return i;
-        i = j;
+        if (j > digitsStart && j < size && text[j] == ';' && !IsXmlCharacter(value)) return reference;
+        from = j;
+        reference = FindReferenceOpener(text, from);
     }
     return std::nullopt;
 }
