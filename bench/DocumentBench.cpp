@@ -2,15 +2,11 @@
 // playback at the first and the last frame, opening and listing a playlist
 // against plain pugixml, and the memory a loaded movie holds against plain
 // pugixml. BENCH_MOVIE_FRAMES and BENCH_PLAYLIST_ENTRIES shrink the files for
-// smoke runs. The ratios the targets are stated in are printed at the end.
+// smoke runs. Each target, met or missed, is printed at the end.
 
 #include <malloc.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -18,6 +14,7 @@
 #include "EnvironmentCount.h"
 #include "GeneratedFiles.h"
 #include "ResidentMemory.h"
+#include "TargetReporter.h"
 #include "documents/movie.h"
 #include "documents/playlist.h"
 #include "support/TempFolder.h"
@@ -92,50 +89,6 @@ void ResidentMovieMemory(benchmark::State& state, const Inputs& in) {
     state.counters["ratio"] = plain > 0 ? static_cast<double>(component) / static_cast<double>(plain) : 0;
 }
 
-// Benchmark 1.8 replaced Run::error_occurred by Run::skipped; our benchmarks
-// skip only with an error, so any skip is a failed run on either version.
-template <class Run>
-bool RunFailed(const Run& run) {
-    if constexpr (requires { run.error_occurred; }) return run.error_occurred;
-    else return run.skipped != decltype(run.skipped){};
-}
-
-// The console table, plus what the ratios need and whether any run failed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            ++runs_;
-            const bool failed = RunFailed(run);
-            failed_ = failed_ || failed;
-            if (failed) continue;
-            // With repetitions the median, reported after the single runs, wins.
-            // CPU time, as the machines we measure on are shared.
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                cpuTime_[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const std::string& numerator, const std::string& denominator, double target) const {
-        const auto a = cpuTime_.find(numerator);
-        const auto b = cpuTime_.find(denominator);
-        if (a == cpuTime_.end() || b == cpuTime_.end() || b->second <= 0) return;
-        std::printf("CPU time %s / %s = %.2f (target at most %g)\n", numerator.c_str(), denominator.c_str(),
-                    a->second / b->second, target);
-    }
-
-    // A smoke run proves something only when benchmarks ran and none failed.
-    bool Succeeded() const { return runs_ > 0 && !failed_; }
-
-private:
-    std::map<std::string, double> cpuTime_;
-    int runs_ = 0;
-    bool failed_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,12 +124,12 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    bench::TargetReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio(last, first, 2);
-    reporter.PrintRatio("PlaylistOpenAndList", "PlaylistPugixmlLoad", 3);
-    reporter.PrintRatio("UnnamedPlaylistOpenAndList", "UnnamedPlaylistPugixmlLoad", 3);
+    reporter.CpuTimeRatioAtMost(last, first, 2);
+    reporter.CpuTimeRatioAtMost("PlaylistOpenAndList", "PlaylistPugixmlLoad", 3);
+    reporter.CpuTimeRatioAtMost("UnnamedPlaylistOpenAndList", "UnnamedPlaylistPugixmlLoad", 3);
+    const int code = reporter.Finish();
     benchmark::Shutdown();
-    return reporter.Succeeded() ? 0 : 1;
+    return code;
 }

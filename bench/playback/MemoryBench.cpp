@@ -17,6 +17,7 @@
 
 #include "../EnvironmentCount.h"
 #include "../ResidentMemory.h"
+#include "../TargetReporter.h"
 #include "WindowBenchmarks.h"
 #include "player/Unit1.h"
 #include "support/FixtureXml.h"
@@ -67,7 +68,10 @@ BENCHMARK(MovieLoads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char** argv) {
     return bench::RunWindowBenchmarks(argc, argv, [] {
-        benchmark::RunSpecifiedBenchmarks();
-        return 0;
+        bench::TargetReporter reporter(false);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.CounterAtMost("MovieLoads", "kb_per_load", 0.1);
+        reporter.CounterAtMost("MovieLoads", "heap_kb_per_load", 0.1);
+        return reporter.Finish();
     });
 }

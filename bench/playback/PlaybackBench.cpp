@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "../EnvironmentCount.h"
+#include "../TargetReporter.h"
 #include "WindowBenchmarks.h"
 #include "card/CardOutputs.h"
 #include "card/WatchedCard.h"
@@ -228,8 +229,18 @@ int main(int argc, char** argv) {
     return bench::RunWindowBenchmarks(argc, argv, [] {
         Player shown;
         running = &shown;
-        benchmark::RunSpecifiedBenchmarks();
+        bench::TargetReporter reporter(false);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
         running = nullptr;
-        return shown.reports.shown.empty() ? 0 : 1;
+        reporter.CounterAtMost("FramePeriod/display:1", "ratio_to_36ms", 1.15);
+        reporter.CounterAtMost("FramePeriod/display:0", "ratio_to_36ms", 1.08);
+        reporter.CounterAtMost("CpuDuringFrameWait/refresh_timer:0", "cpu_percent", 2);
+        reporter.CounterAtMost("CpuDuringFrameWait/refresh_timer:1", "cpu_percent", 2);
+        for (const char* matrix : {"0", "1"}) {
+            reporter.CounterAtMost(std::string("PlayPlaylistPeriod/display:1/matrix:") + matrix, "ratio_to_36ms", 1.10);
+            reporter.CounterAtMost(std::string("PlayPlaylistPeriod/display:0/matrix:") + matrix, "ratio_to_36ms", 1.08);
+        }
+        const int code = reporter.Finish();
+        return shown.reports.shown.empty() ? code : 1;
     });
 }
