@@ -141,23 +141,45 @@ expect_exit() {
     ((EXIT_CODE == $1)) || fail "exit code $EXIT_CODE, expected $1 (see $ART/program.log)"
 }
 
-# The id of a mapped window with exactly this title, or nothing.
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+# find_window TITLE: VISIBLE becomes the id of a mapped window with exactly
+# this title, or nothing. xdotool says "no match" by status 1 and nothing on
+# standard error; any other failure (no display, a bad pattern) fails the
+# test rather than passing for "no window". A window that vanishes while it
+# is being searched makes xdotool die of BadWindow: the search is repeated.
+find_window() {
+    local errors=$ART/xdotool-search.err status tries
+    for ((tries = 0; tries < 5; tries++)); do
+        status=0
+        VISIBLE=$(xdotool search --onlyvisible --name "^$1\$" 2>"$errors") || status=$?
+        if ((status == 0)) && [[ -n $VISIBLE ]]; then
+            VISIBLE=$(head -n 1 <<<"$VISIBLE")
+            return 0
+        fi
+        VISIBLE=
+        if ((status == 1)) && [[ ! -s $errors ]]; then return 0; fi
+        grep -q BadWindow "$errors" || break
+    done
+    fail "xdotool search for a window titled $1 failed with status $status: $(cat "$errors")"
+}
+
+window_shown() {
+    find_window "$1"
+    [[ -n $VISIBLE ]]
+}
+
+window_gone() { ! window_shown "$1"; }
 
 # wait_for_window TITLE: sets FOUND to the window's id.
 wait_for_window() {
     local deadline=$((SECONDS + 60))
-    FOUND=$(visible_window "$1")
-    while [[ -z $FOUND ]]; do
+    until window_shown "$1"; do
         program_running || fail "the program ended before a window titled $1 appeared (see $ART/program.log)"
         ((SECONDS < deadline)) || fail "no visible window titled $1 after 60s"
         sleep 0.1
-        FOUND=$(visible_window "$1")
     done
+    FOUND=$VISIBLE
     note "window $FOUND titled $1 is shown"
 }
-
-window_gone() { [[ -z $(visible_window "$1") ]]; }
 
 # window_area ID NAME: NAME_X, NAME_Y, NAME_W and NAME_H become the window's
 # place on the screen and its size; with no window manager its client area is

@@ -122,6 +122,7 @@ scenario_connect_addresses() {
     check_trace
     close_request "$WIN"
     expect_exit 0
+    check_trace
 }
 
 scenario_halt_and_continue() {
@@ -185,12 +186,13 @@ scenario_bad_column() {
     check_trace
     close_request "$WIN"
     expect_exit 0
+    check_trace
 }
 
 # Fails when Form1 is gone before the trace is complete.
 trace_completes_visibly() {
     trace_reached "$1" && return 0
-    [[ -n $(visible_window Form1) ]] || trace_reached "$1" ||
+    window_shown Form1 || trace_reached "$1" ||
         fail "Form1 vanished with $(trace_lines) of $1 card lines sent"
     return 1
 }
@@ -225,17 +227,18 @@ scenario_close_then_failure() {
     close_request "$WIN"
     wait_for_window Project1
     local box=$FOUND
-    [[ -n $(visible_window Form1) ]] || fail "Form1 is gone while its run's failure is reported"
+    window_shown Form1 || fail "Form1 is gone while its run's failure is reported"
     shot failure-after-close
     # The report waits for the user however many refresh ticks (one a second)
     # come meanwhile.
     sleep 3
-    [[ -n $(visible_window Project1) ]] || fail "the failure report vanished before it was dismissed"
-    [[ -n $(visible_window Form1) ]] || fail "Form1 is gone before the failure report was dismissed"
+    window_shown Project1 || fail "the failure report vanished before it was dismissed"
+    window_shown Form1 || fail "Form1 is gone before the failure report was dismissed"
     expect_frames fails.xml 1
     check_trace
     dismiss_box "$box" Project1
     expect_exit 0
+    check_trace
 }
 
 # The "Matrix" window, opened from the command line, shows the frame the card
@@ -266,7 +269,7 @@ ${ROWS[*]:0:5}
     # The halted run ends after frame 1's wait; closing the matrix window ends nothing.
     close_request "$MATRIX"
     poll 30 "the matrix window closed" window_gone Matrix
-    [[ -n $(visible_window Form1) ]] || fail "closing the matrix window closed Form1"
+    window_shown Form1 || fail "closing the matrix window closed Form1"
     sleep 3
     program_running || fail "closing the matrix window ended the program"
     close_request "$WIN"
