@@ -84,9 +84,11 @@ field() { dpkg-deb --field "$DEB" "$1"; }
 DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"
 DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libhidapi-hidraw0; do
-    grep -Fqx -e "$lib" -e "${lib}t64" <<<"$DEPENDED" || fail "Depends lacks $lib: $DEPENDS"
-done
+# Exactly the packages of the libraries the two binaries link, nothing more;
+# Debian 13 renamed some of them with a t64 suffix.
+EXPECTED_DEPENDS="libc6 libgcc-s1 libhidapi-hidraw0 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6"
+[[ $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs) == "$EXPECTED_DEPENDS" ]] ||
+    fail "Depends names $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs), expected $EXPECTED_DEPENDS: $DEPENDS"
 # Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
 # it comes with Qt's GUI library.
 XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
@@ -109,6 +111,58 @@ note "lintian"
 lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
     fail "lintian reports errors: $(grep '^E:' "$ART/lintian.txt" || tail -n 20 "$ART/lintian.txt")"
 
+# apt can install it on this release as it stands: every dependency known, at
+# a version there is.
+note "apt-get install --simulate"
+apt-get install --simulate --no-install-recommends "$DEB" >"$ART/apt-simulate.txt" 2>&1 ||
+    fail "apt cannot install the package: $(tail -n 20 "$ART/apt-simulate.txt")"
+
+# Installed, removed and purged for real, maintainer scripts and all, where
+# the test may change the machine's packages (as root, as in CI on a fresh root).
+package_status() { dpkg-query -W -f='${Status}' led-matrix-player 2>/dev/null || true; }
+package_absent() { [[ -z $(package_status) || $(package_status) == "unknown ok not-installed" ]]; }
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=600 --no-install-recommends "$@" \
+        >>"$ART/apt.log" 2>&1
+}
+# Those of FILES... that are on disk.
+on_disk() {
+    local file
+    for file in "$@"; do
+        [[ -e $file || -L $file ]] && echo "$file"
+    done
+    return 0
+}
+if ((EUID != 0)); then
+    note "not root: the package is not installed, removed and purged for real"
+else
+    package_absent || fail "led-matrix-player is on this machine already ($(package_status)); purge it to run this test"
+    note "installing, removing and purging the package"
+    # A failure on the way leaves the machine as it was.
+    trap 'apt_get purge led-matrix-player || true' EXIT
+    apt_get install "$DEB" || fail "apt-get install failed: $(tail -n 20 "$ART/apt.log")"
+    [[ $(package_status) == "install ok installed" ]] || fail "after the install, the package is $(package_status)"
+    dpkg-query -L led-matrix-player | grep -vx '/\.' | sort >"$ART/installed-files.txt"
+    diff -u "$ART/files.expected" "$ART/installed-files.txt" >"$ART/installed-files.diff" ||
+        fail "dpkg lists other files than the package holds: $(cat "$ART/installed-files.diff")"
+    mapfile -t INSTALLED <"$ART/installed-files.txt"
+    [[ $(on_disk "${INSTALLED[@]}") == "$(printf '%s\n' "${INSTALLED[@]}")" ]] ||
+        fail "installed files are missing: $(diff <(on_disk "${INSTALLED[@]}") "$ART/installed-files.txt")"
+    OWN=()
+    for file in "${INSTALLED[@]}"; do
+        [[ -d $file && ! -L $file ]] || OWN+=("$file")
+    done
+    OWN+=(/usr/lib/led-matrix-player /usr/share/doc/led-matrix-player)
+    [[ $(/usr/bin/led-matrix-player --version 2>/dev/null) == *" $VERSION" ]] ||
+        fail "the installed command says: $(/usr/bin/led-matrix-player --version 2>&1)"
+    apt_get remove led-matrix-player || fail "apt-get remove failed: $(tail -n 20 "$ART/apt.log")"
+    [[ $(package_status) != "install ok installed" ]] || fail "after the removal, the package is still installed"
+    [[ -z $(on_disk "${OWN[@]}") ]] || fail "the removal left files behind: $(on_disk "${OWN[@]}")"
+    apt_get purge led-matrix-player || fail "apt-get purge failed: $(tail -n 20 "$ART/apt.log")"
+    package_absent || fail "after the purge, the package is $(package_status)"
+    trap - EXIT
+fi
+
 # The installed program, started by its command in a copy of the installed
 # demo. Its card library is looked up when first used: "Connect" must load the
 # one installed beside it, and no other.
@@ -127,17 +181,28 @@ start_installed() {
     note "led-matrix-player started in $1 (pid $APP_PID)"
 }
 
-card_library_loaded() { grep -qF " $PRIVATE/libk8055d.so" "/proc/$APP_PID/maps"; }
+# MAPS becomes the program's memory map; a map that cannot be read fails the
+# test rather than passing for one without the library.
+read_maps() {
+    MAPS=$(cat "/proc/$APP_PID/maps") || fail "cannot read /proc/$APP_PID/maps"
+    [[ $MAPS == *" /"* ]] || fail "/proc/$APP_PID/maps names no file: $MAPS"
+}
+
+card_library_loaded() {
+    read_maps
+    grep -qF " $PRIVATE/libk8055d.so" <<<"$MAPS"
+}
 
 cp -r "$ROOT/usr/share/doc/led-matrix-player/examples" "$ART/demo"
 start_installed "$ART/demo" demo
 wait_for_form
 shot demo
-! grep -q 'libk8055d' "/proc/$APP_PID/maps" || fail "a card library is loaded before its first use"
+read_maps
+! grep -q 'libk8055d' <<<"$MAPS" || fail "a card library is loaded before its first use"
 click_connect
 poll 30 "the installed card library in the program" card_library_loaded
-if grep 'libk8055d' "/proc/$APP_PID/maps" | grep -vqF " $PRIVATE/libk8055d.so"; then
-    fail "another card library is loaded: $(grep libk8055d "/proc/$APP_PID/maps")"
+if grep 'libk8055d' <<<"$MAPS" | grep -vqF " $PRIVATE/libk8055d.so"; then
+    fail "another card library is loaded: $(grep libk8055d <<<"$MAPS")"
 fi
 kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
