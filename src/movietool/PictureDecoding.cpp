@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "moviemaker/GifDelays.h"
 #include "moviemaker/Refusal.h"
 
 namespace movietool {
@@ -36,11 +37,15 @@ void DecodePictures(const std::vector<std::string>& files,
         // Photographs stand the way the camera says.
         reader.setAutoTransform(true);
         if (!reader.canRead()) Undecodable(file, reader, 0);
+        // Qt's GIF reader gives 100 ms where the file gives no delay.
+        const std::vector<int> stated =
+            reader.format() == "gif" ? moviemaker::GifFrameDelays(file) : std::vector<int>{};
         for (int frame = 0; frame == 0 || reader.canRead(); ++frame) {
             const QImage image = reader.read();
             if (image.isNull()) Undecodable(file, reader, frame);
             ToGray(image, gray);
-            take(gray, std::max(0, reader.nextImageDelay()));
+            const auto index = static_cast<std::size_t>(frame);
+            take(gray, index < stated.size() ? stated[index] : std::max(0, reader.nextImageDelay()));
         }
     }
 }
