@@ -2,25 +2,21 @@
 // become frames, texts become scrollers, entries go into playlists, and what
 // it refuses leaves every file as it was. Its movies and playlists are read
 // back with the player's own document classes.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "documents/playlist.h"
 #include "support/MovieFile.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -29,36 +25,11 @@ namespace fs = std::filesystem;
 using testsupport::MovieFile;
 using testsupport::Rows;
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = testsupport::ProgramOutcome;
+using testsupport::FileText;
 
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program in `folder` with `arguments`, its output captured.
 Outcome RunTool(const fs::path& folder, const std::vector<std::string>& arguments) {
-    testsupport::TempFolder capture;
-    const std::string out = capture.File("out"), err = capture.File("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(MOVIE_TOOL)};
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execv(MOVIE_TOOL, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(out), Slurp(err)};
+    return testsupport::RunProgram(MOVIE_TOOL, folder, arguments);
 }
 
 // A picture whose pixel (x, y) has the grey level `level(x, y)`.
@@ -333,7 +304,7 @@ TEST_F(MovieToolTest, AddToAppendsAnEntryThePlayerLists) {
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(Listed(folder.File(row.playlist)), row.listed);
     }
-    const std::string now = Slurp(folder.File("shop/playlist.xml"));
+    const std::string now = FileText(folder.File("shop/playlist.xml"));
     EXPECT_EQ(now.substr(0, original.size() - 12), original.substr(0, original.size() - 12));
     EXPECT_NE(now.find("<!-- keep me -->"), std::string::npos);
 }
@@ -389,8 +360,8 @@ TEST_F(MovieToolTest, RefusalsLeaveEveryFileAsItWas) {
         std::set<std::string> now;
         for (const auto& entry : fs::directory_iterator(folder.Path())) now.insert(entry.path().filename().string());
         EXPECT_EQ(now, files);
-        EXPECT_EQ(Slurp(folder.File("taken.xml")), "keep me");
-        EXPECT_EQ(Slurp(folder.File("playlist.xml")), playlist);
+        EXPECT_EQ(FileText(folder.File("taken.xml")), "keep me");
+        EXPECT_EQ(FileText(folder.File("playlist.xml")), playlist);
     }
     // --force replaces the output that exists.
     const Outcome forced = RunTool(folder.Path(), {"text", "Hi", "-o", "taken.xml", "--force"});
