@@ -29,6 +29,13 @@ bool Exists(const std::string& file) {
     return fs::exists(fs::symlink_status(file, ec));
 }
 
+// A file can be made only in a folder that is there.
+void CheckFolderOf(const std::string& file) {
+    const fs::path folder = fs::absolute(file).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) throw Refusal("the folder '" + folder.string() + "' for '" + file + "' does not exist");
+}
+
 // The playlist's new bytes; throws Refusal when it cannot take the entry.
 std::string PlaylistBytes(const Options& options) {
     const PlaylistEntry entry = EntryFor(options);
@@ -43,10 +50,12 @@ void CheckTargets(const Options& options) {
     if (fs::is_directory(options.output, ec)) throw Refusal("'" + options.output + "' is a folder");
     if (!options.force && Exists(options.output))
         throw Refusal("'" + options.output + "' exists (--force replaces it)");
+    CheckFolderOf(options.output);
     if (options.title) CheckXmlText(*options.title, "the title");
     if (options.name) CheckXmlText(*options.name, "the entry's name");
     if (options.addTo) {
         if (fs::is_directory(*options.addTo, ec)) throw Refusal("the playlist '" + *options.addTo + "' is a folder");
+        CheckFolderOf(*options.addTo);
         if (fs::absolute(*options.addTo).lexically_normal() == fs::absolute(options.output).lexically_normal())
             throw Refusal("the movie and the playlist are the same file");
         PlaylistBytes(options);
