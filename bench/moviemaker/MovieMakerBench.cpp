@@ -5,10 +5,10 @@
 // BENCH_GIF_FRAMES shrinks the animations for smoke runs. The GIFs are
 // written by ImageMagick's convert, from frames drawn here.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,8 +110,7 @@ long PeakKb(const std::vector<std::string>& arguments) {
     }
     int status = 0;
     struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return usage.ru_maxrss;
 }
 
@@ -195,8 +194,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool small = WriteGif(folder, "small", gifFrames, 64, 32);
-    const LargeGifs large{folder.File("few.gif"), folder.File("many.gif"), std::max(1, gifFrames / 10), gifFrames,
-                          640, 320};
+    const LargeGifs large{
+        folder.File("few.gif"), folder.File("many.gif"), std::max(1, gifFrames / 10), gifFrames, 640, 320};
     const bool big = WriteGif(folder, "few", large.fewFrames, large.width, large.height) &&
                      WriteGif(folder, "many", large.manyFrames, large.width, large.height);
     if (!small || !big) {

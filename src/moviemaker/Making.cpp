@@ -33,7 +33,8 @@ bool Exists(const std::string& file) {
 void CheckFolderOf(const std::string& file) {
     const fs::path folder = fs::absolute(file).parent_path();
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw Refusal("the folder '" + folder.string() + "' for '" + file + "' does not exist");
+    if (!fs::is_directory(folder, ec))
+        throw Refusal("the folder '" + folder.string() + "' for '" + file + "' does not exist");
 }
 
 // The playlist's new bytes; throws Refusal when it cannot take the entry.

@@ -20,8 +20,8 @@ int IntegerIn(const std::string& option, const std::string& text, int low, int h
 const char* CommandOf(const std::string& option) {
     for (const char* o : {"--step-ms", "--hold-ms", "--static"})
         if (option == o) return "text";
-    for (const char* o : {"--fit", "--crop", "--stretch", "--threshold", "--invert", "--dither", "--rows",
-                          "--duration-ms"})
+    for (const char* o :
+         {"--fit", "--crop", "--stretch", "--threshold", "--invert", "--dither", "--rows", "--duration-ms"})
         if (option == o) return "image";
     return nullptr;
 }

@@ -83,8 +83,8 @@ bool LineIndent(const std::string& text, std::size_t lt, std::string& indent) {
 
 Splice FindSplice(const std::string& text, const std::string& fileName) {
     pugi::xml_document doc;
-    const unsigned flags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
-                           pugi::parse_doctype;
+    const unsigned flags =
+        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
     if (!doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8))
         throw Refusal("the playlist '" + fileName + "' is not well-formed");
     const pugi::xml_node root = doc.document_element();
@@ -189,18 +189,19 @@ std::string WithEntryAppended(const std::string& fileName, const PlaylistEntry& 
 }
 
 std::string NewPlaylist(const std::string& name, const PlaylistEntry& entry) {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<playlist>\n"
-                             "  <header>\n"
-                             "    <name>" +
-                             EscapedXml(name) +
-                             "</name>\n"
-                             "    <date/>\n"
-                             "    <replay/>\n"
-                             "    <shuffle/>\n"
-                             "    <repeat>0</repeat>\n"
-                             "  </header>\n"
-                             "</playlist>\n";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<playlist>\n"
+        "  <header>\n"
+        "    <name>" +
+        EscapedXml(name) +
+        "</name>\n"
+        "    <date/>\n"
+        "    <replay/>\n"
+        "    <shuffle/>\n"
+        "    <repeat>0</repeat>\n"
+        "  </header>\n"
+        "</playlist>\n";
     return Appended(text, text, entry, "");
 }
 

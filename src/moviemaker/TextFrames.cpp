@@ -31,8 +31,7 @@ int HoldColumn(int width) { return width <= kColumns ? (kColumns - width) / 2 : 
 
 std::vector<Column> TextColumns(const std::string& utf8) {
     const std::size_t malformed = runtime::FirstMalformedOffset(utf8);
-    if (malformed < utf8.size())
-        throw Refusal("the text is not UTF-8 at byte " + std::to_string(malformed + 1));
+    if (malformed < utf8.size()) throw Refusal("the text is not UTF-8 at byte " + std::to_string(malformed + 1));
     std::vector<Column> columns;
     std::size_t position = 1;
     for (std::size_t i = 0; i < utf8.size(); ++position) {
@@ -75,7 +74,8 @@ Frame StillFrame(const std::vector<Column>& text, int duration_ms) {
                       std::to_string(kColumns));
     Frame frame;
     const int start = HoldColumn(width);
-    for (int j = 0; j < width; ++j) frame.columns[static_cast<std::size_t>(start + j)] = text[static_cast<std::size_t>(j)];
+    for (int j = 0; j < width; ++j)
+        frame.columns[static_cast<std::size_t>(start + j)] = text[static_cast<std::size_t>(j)];
     frame.duration_ms = duration_ms;
     return frame;
 }

@@ -20,16 +20,17 @@ int RunMovieTool(const std::vector<std::string>& arguments) {
     try {
         const moviemaker::Options options = moviemaker::ParseOptions(arguments);
         switch (options.command) {
-            case moviemaker::Options::Command::Help: std::fputs(moviemaker::HelpText().c_str(), stdout); return kExitDone;
+            case moviemaker::Options::Command::Help:
+                std::fputs(moviemaker::HelpText().c_str(), stdout);
+                return kExitDone;
             case moviemaker::Options::Command::Version:
                 std::fputs("led-matrix-movie " LED_MATRIX_PLAYER_VERSION "\n", stdout);
                 return kExitDone;
             default: break;
         }
         moviemaker::CheckTargets(options);
-        const auto frames = options.command == moviemaker::Options::Command::Text
-                                ? moviemaker::TextMovieFrames(options)
-                                : PictureMovieFrames(options);
+        const auto frames = options.command == moviemaker::Options::Command::Text ? moviemaker::TextMovieFrames(options)
+                                                                                  : PictureMovieFrames(options);
         moviemaker::WriteMovie(options, frames);
         return kExitDone;
     } catch (const moviemaker::Refusal& refusal) {

@@ -158,7 +158,8 @@ bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailu
     DropPrefix(text, encoding.markBytes);
     if (encoding.name == "UTF-8") return ValidateUtf8(text, failure);
     const std::string& name = encoding.name;
-    if (encoding.declared && (name.rfind("utf-16", 0) == 0 || name.rfind("utf-32", 0) == 0 || name.rfind("ucs", 0) == 0))
+    if (encoding.declared &&
+        (name.rfind("utf-16", 0) == 0 || name.rfind("utf-32", 0) == 0 || name.rfind("ucs", 0) == 0))
         return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0,
                     true);
     return Transcode(name.c_str(), text, failure);
