@@ -39,6 +39,9 @@ int RunMovieTool(const std::vector<std::string>& arguments) {
         return Say(failure.what(), kExitWriteFailed);
     } catch (const std::bad_alloc&) {
         return Say("out of memory", kExitWriteFailed);
+    } catch (const std::exception& failure) {
+        // The file system's own failures (a working folder that is gone, ...).
+        return Say(failure.what(), kExitWriteFailed);
     }
 }
 
