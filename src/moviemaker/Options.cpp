@@ -126,7 +126,8 @@ Writes an LED-matrix movie (18 x 8, for led-matrix-player) from a text or from
 pictures, and can add it to a playlist.
 
 text: the text in a font five pixels high (rows 0 to 4), scrolling in at the
-right edge and out at the left, one column per frame.
+right edge and out at the left, one column per frame. A TEXT that starts with
+"-" goes after "--".
   --step-ms N       each frame's duration (default 80)
   --hold-ms N       hold the frame where the text starts at column 0, or is
                     centred when it fits, N ms longer (default 0)

@@ -120,6 +120,11 @@ TEST_F(MovieToolTest, TextBecomesAScrollerThePlayerLists) {
     // H's first column, all five rows, at column 17; the last frame dark.
     EXPECT_EQ(m.frames.front().rows, Repeat(std::string(17, '0') + "1", 5));
     EXPECT_EQ(m.frames.back().rows, Repeat(kDark, 8));
+
+    // A text that starts with "-" follows "--".
+    const Outcome dash = RunTool(folder.Path(), {"text", "-o", "dash.xml", "--", "-20 %"});
+    ASSERT_EQ(dash.code, 0) << dash.err;
+    EXPECT_EQ(testsupport::ReadMovieFile(folder.File("dash.xml")).title, "-20 %");
 }
 
 // Pictures of every kind and size: what each frame shows and how long.
