@@ -129,8 +129,8 @@ text: the text in a font five pixels high (rows 0 to 4), scrolling in at the
 right edge and out at the left, one column per frame. A TEXT that starts with
 "-" goes after "--".
   --step-ms N       each frame's duration (default 80)
-  --hold-ms N       hold the frame where the text starts at column 0, or is
-                    centred when it fits, N ms longer (default 0)
+  --hold-ms N       show the frame where the text starts at column 0, or is
+                    centred when it fits, N ms (default 0: as long as the others)
   --static          one frame, the text centred (it must fit the 18 columns);
                     --hold-ms is its duration (default 1000)
 

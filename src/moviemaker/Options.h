@@ -27,7 +27,7 @@ struct Options {
     std::optional<std::string> title;
     // text
     int step_ms = 80;
-    std::optional<int> hold_ms;  // a scroller holds 0 ms without it, --static shows 1000 ms
+    std::optional<int> hold_ms;  // a scroller holds no frame without it, --static shows 1000 ms
     bool still = false;
     // image
     ImageOptions image;

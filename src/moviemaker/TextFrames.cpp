@@ -52,7 +52,7 @@ std::vector<Column> TextColumns(const std::string& utf8) {
 
 std::vector<Frame> ScrollFrames(const std::vector<Column>& text, int step_ms, int hold_ms) {
     const int width = static_cast<int>(text.size());
-    if (width == 0) return {Frame{{}, static_cast<std::int64_t>(step_ms) + hold_ms}};
+    if (width == 0) return {Frame{{}, hold_ms > 0 ? hold_ms : step_ms}};
     const int count = width + kColumns;
     const int held = kColumns - 1 - HoldColumn(width);
     std::vector<Frame> frames(static_cast<std::size_t>(count));
@@ -62,7 +62,7 @@ std::vector<Frame> ScrollFrames(const std::vector<Column>& text, int step_ms, in
             const int j = d - (kColumns - 1) + k;
             if (j >= 0 && j < width) frame.columns[static_cast<std::size_t>(d)] = text[static_cast<std::size_t>(j)];
         }
-        frame.duration_ms = step_ms + (k == held ? hold_ms : 0);
+        frame.duration_ms = k == held && hold_ms > 0 ? hold_ms : step_ms;
     }
     return frames;
 }

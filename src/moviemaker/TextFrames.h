@@ -18,8 +18,9 @@ std::vector<Column> TextColumns(const std::string& utf8);
 // The scroller: frame k shows the text shifted k columns left of where frame
 // 0 shows only its first column, at column 17; the last frame is the first
 // dark one after the text has left (a text of no columns is that one frame).
-// Every frame lasts `step_ms`; the frame where the text starts at column 0,
-// or is centred when it is at most 18 columns wide, lasts `hold_ms` longer.
+// Every frame lasts `step_ms`, but the held one lasts `hold_ms` when that is
+// not 0: the frame where the text starts at column 0, or is centred when it
+// is at most 18 columns wide.
 std::vector<Frame> ScrollFrames(const std::vector<Column>& text, int step_ms, int hold_ms);
 
 // The text centred in one frame of `duration_ms` (the odd column to spare

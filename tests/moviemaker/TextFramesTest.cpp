@@ -127,9 +127,9 @@ TEST(ScrollTest, EntersRightLeavesLeftOneColumnPerFrame) {
     }
 }
 
-// --hold-ms lengthens the frame where the text starts at column 0, or where
-// it is centred when it fits.
-TEST(ScrollTest, HoldLengthensTheStartingOrCentredFrame) {
+// --hold-ms is the duration of the frame where the text starts at column 0,
+// or where it is centred when it fits; 0 holds none.
+TEST(ScrollTest, HoldIsTheDurationOfTheStartingOrCentredFrame) {
     struct Row {
         const char* text;
         std::size_t held;
@@ -146,13 +146,14 @@ TEST(ScrollTest, HoldLengthensTheStartingOrCentredFrame) {
         const auto text = moviemaker::TextColumns(row.text);
         const auto frames = moviemaker::ScrollFrames(text, 50, 700);
         for (std::size_t k = 0; k < frames.size(); ++k)
-            EXPECT_EQ(frames[k].duration_ms, k == row.held ? 750 : 50) << "frame " << k;
+            EXPECT_EQ(frames[k].duration_ms, k == row.held ? 700 : 50) << "frame " << k;
         const Frame& held = frames[row.held];
         for (int j = 0; j < static_cast<int>(text.size()) && row.startColumn + j < 18; ++j)
             EXPECT_EQ(held.columns[row.startColumn + j], text[j]) << "column " << j;
         if (row.startColumn > 0) {
             EXPECT_EQ(held.columns[row.startColumn - 1], 0);
         }
+        for (const Frame& f : moviemaker::ScrollFrames(text, 50, 0)) EXPECT_EQ(f.duration_ms, 50);
     }
 }
 
