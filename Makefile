@@ -9,8 +9,9 @@ PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhid
 PACKAGE_PACKAGES := dpkg-dev file
 # The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
 # runtime; an X server, and tools that click in a real window and photograph
-# it; valgrind, which watches the core's tests inside the uninstrumented
-# parser too; and lintian, for the package test.
+# it (ImageMagick also writes the movie maker's test GIFs); valgrind, which
+# watches the core's tests inside the uninstrumented parser too; and lintian,
+# for the package test.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian

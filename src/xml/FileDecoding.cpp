@@ -74,9 +74,7 @@ bool ReadAll(const std::string& fileName, MallocBuffer& bytes, DecodeFailure& fa
     return ok;
 }
 
-bool StartsWith(const MallocBuffer& b, std::string_view prefix) {
-    return b.size >= prefix.size() && std::memcmp(b.data.get(), prefix.data(), prefix.size()) == 0;
-}
+bool StartsWith(std::string_view b, std::string_view prefix) { return b.substr(0, prefix.size()) == prefix; }
 
 void DropPrefix(MallocBuffer& b, std::size_t n) {
     std::memmove(b.data.get(), b.data.get() + n, b.size - n);
@@ -89,9 +87,9 @@ std::string Lower(std::string s) {
 }
 
 // The encoding named by an XML declaration at the start, or empty text.
-std::string DeclaredEncoding(const MallocBuffer& b) {
+std::string DeclaredEncoding(std::string_view b) {
     if (!StartsWith(b, "<?xml")) return {};
-    const std::string_view head(b.data.get(), std::min<std::size_t>(b.size, 512));
+    const std::string_view head = b.substr(0, 512);
     const std::size_t end = head.find("?>");
     const std::string_view decl = head.substr(0, end);
     std::size_t i = decl.find("encoding");
@@ -143,28 +141,28 @@ bool Transcode(const char* from, MallocBuffer& text, DecodeFailure& failure) {
 
 }  // namespace
 
+TextEncoding EncodingOf(std::string_view bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) return {"UTF-8", 3};
+    if (StartsWith(bytes, "\xFF\xFE")) return {"UTF-16LE", 2};
+    if (StartsWith(bytes, "\xFE\xFF")) return {"UTF-16BE", 2};
+    if (StartsWith(bytes, std::string_view("<\0?\0", 4))) return {"UTF-16LE", 0};
+    if (StartsWith(bytes, std::string_view("\0<\0?", 4))) return {"UTF-16BE", 0};
+    const std::string declared = Lower(DeclaredEncoding(bytes));
+    if (declared.empty() || declared == "utf-8" || declared == "utf8") return {"UTF-8", 0};
+    return {declared, 0, true};
+}
+
 bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure) {
     if (!ReadAll(fileName, text, failure)) return false;
-    if (StartsWith(text, "\xEF\xBB\xBF")) {
-        DropPrefix(text, 3);
-        return ValidateUtf8(text, failure);
-    }
-    if (StartsWith(text, "\xFF\xFE")) {
-        DropPrefix(text, 2);
-        return Transcode("UTF-16LE", text, failure);
-    }
-    if (StartsWith(text, "\xFE\xFF")) {
-        DropPrefix(text, 2);
-        return Transcode("UTF-16BE", text, failure);
-    }
-    if (StartsWith(text, std::string_view("<\0?\0", 4))) return Transcode("UTF-16LE", text, failure);
-    if (StartsWith(text, std::string_view("\0<\0?", 4))) return Transcode("UTF-16BE", text, failure);
-    const std::string declared = Lower(DeclaredEncoding(text));
-    if (declared.empty() || declared == "utf-8" || declared == "utf8") return ValidateUtf8(text, failure);
-    if (declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 || declared.rfind("ucs", 0) == 0)
+    const TextEncoding encoding = EncodingOf({text.data.get(), text.size});
+    DropPrefix(text, encoding.markBytes);
+    if (encoding.name == "UTF-8") return ValidateUtf8(text, failure);
+    const std::string& name = encoding.name;
+    if (encoding.declared &&
+        (name.rfind("utf-16", 0) == 0 || name.rfind("utf-32", 0) == 0 || name.rfind("ucs", 0) == 0))
         return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0,
                     true);
-    return Transcode(declared.c_str(), text, failure);
+    return Transcode(name.c_str(), text, failure);
 }
 
 }  // namespace xml

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace xml {
 
@@ -29,6 +30,17 @@ struct DecodeFailure {
 // Files larger than this are refused rather than parsed into several times
 // their size of memory.
 inline constexpr std::size_t kMaxFileBytes = 256u << 20;
+
+// How a file's bytes are encoded, as ReadFileAsUtf8 tells: by a byte-order
+// mark (`markBytes` long), by the first characters "<?" in UTF-16, or by the
+// XML declaration (`declared`, the name in lower case). "UTF-8" when none
+// says otherwise; "UTF-16LE" or "UTF-16BE" when the mark or the "<?" says so.
+struct TextEncoding {
+    std::string name;
+    std::size_t markBytes = 0;
+    bool declared = false;
+};
+TextEncoding EncodingOf(std::string_view bytes);
 
 // Reads a regular file (never blocking on a pipe or device) and returns its
 // text as UTF-8. On failure returns false and fills `failure`; `text` then

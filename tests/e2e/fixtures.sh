@@ -3,6 +3,7 @@
 
 declare -A FRAME_TRACE # "movie#frame" -> the card lines of that frame
 declare -A FRAME_TOTAL # "movie" -> its number of frames
+declare -A FRAME_ROWS  # "movie#frame" -> its rows, blank-separated (read_movie only)
 
 # rows_for SEED: ROWS becomes 8 rows of 18 characters. Column c of rows 0..4
 # spells (7c + 11*SEED) mod 32 bit by bit, so neighbouring columns and frames
@@ -69,6 +70,23 @@ write_movie() {
         done
         echo '</blm>'
     } >"$WORK/$name"
+    FRAME_TOTAL[$name]=$n
+}
+
+# read_movie NAME: FRAME_TRACE and FRAME_TOTAL of a movie that another
+# program wrote into the working folder, one <row> per line, eight a frame.
+read_movie() {
+    local name=$1 n=0 row
+    ROWS=()
+    while IFS= read -r row; do
+        ROWS+=("$row")
+        ((${#ROWS[@]} == 8)) || continue
+        frame_lines
+        FRAME_TRACE[$name#$n]=$FRAME_LINES
+        FRAME_ROWS[$name#$n]="${ROWS[*]}"
+        n=$((n + 1))
+        ROWS=()
+    done < <(sed -n 's|^ *<row>\([01]*\)</row>$|\1|p' "$WORK/$name")
     FRAME_TOTAL[$name]=$n
 }
 

@@ -327,6 +327,47 @@ scenario_command_line() {
     check_trace
 }
 
+# A scroller made by led-matrix-movie and added to a new playlist, played
+# with the Matrix window open: the card gets the movie's frames, and while
+# the frame where the text starts at column 0 is held, the Matrix window
+# shows its rows. The two windows are kept as shots/readme-matrix-scroller.png,
+# the scene of the README's picture (docs/matrix-scroller.png, taken with no
+# card library, so that the Matrix window's status names no build folder).
+scenario_movie_maker_scroller() {
+    [[ -x ${MOVIE_TOOL:-} ]] || fail "no led-matrix-movie at '${MOVIE_TOOL:-}'"
+    (cd "$WORK" && "$MOVIE_TOOL" text "SALE -20 %" -o sale.xml --step-ms 100 --hold-ms 6000 \
+        --add-to playlist.xml --name Sale) >"$ART/movie-tool.log" 2>&1 ||
+        fail "led-matrix-movie failed: $(cat "$ART/movie-tool.log")"
+    read_movie sale.xml
+    ((FRAME_TOTAL[sale.xml] == 57)) || fail "sale.xml has ${FRAME_TOTAL[sale.xml]} frames, 39 columns and 18 make 57"
+    start_program --matrix
+    wait_for_form
+    wait_for_matrix
+    click_connect
+    expect_line "open 0"
+    wait_for_trace 1
+    click_play_playlist
+    # Frame 17 starts the text at column 0 and is held 6 s.
+    expect_frames sale.xml $(seq 0 17)
+    wait_for_trace "$(expected_lines)"
+    sleep 0.5
+    shot matrix-scroller
+    diff -u "$EXPECTED" <(head -n "$(expected_lines)" "$TRACE") >"$ART/card-trace.diff" ||
+        fail "card trace differs; first lines of $ART/card-trace.diff:
+$(head -n 30 "$ART/card-trace.diff")"
+    local held
+    read -r -a held <<<"${FRAME_ROWS[sale.xml#17]}"
+    matrix_seen
+    [[ "${MATRIX_ROWS[*]}" == "${held[*]:0:5}" ]] ||
+        fail "the matrix shows
+${MATRIX_ROWS[*]}
+where the held frame has rows
+${held[*]:0:5}
+(see $SHOT)"
+    convert "$SHOT" -crop "${WIN_W}x$((MATRIX_Y + MATRIX_H - WIN_Y))+$WIN_X+$WIN_Y" +repage -strip \
+        "$ART/shots/readme-matrix-scroller.png"
+}
+
 c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }
 
 declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file under ROOT includes a header of a layer above its
-# own: runtime <- xml <- documents <- player, runtime <- card <- player. The
+# own: runtime <- xml <- documents <- player, runtime <- card <- player, and
+# for the movie maker runtime <- xml <- moviemaker <- movietool. The
 # card library in drivers/ reaches nothing of src/ (the program finds it at
 # run time), and no core layer includes Qt. Every layer's headers sit under
 # the one include root src/, so the compiler alone cannot see a wrong one.
@@ -17,10 +18,12 @@ declare -A MAY_INCLUDE=(
     [documents]="runtime xml"
     [card]="runtime"
     [player]="runtime xml documents card"
+    [moviemaker]="runtime xml documents"
+    [movietool]="runtime xml documents moviemaker"
     [drivers]=""
 )
-CORE="runtime xml documents card drivers"
-FOLDERS="runtime xml documents card player"
+CORE="runtime xml documents card moviemaker drivers"
+FOLDERS="runtime xml documents card player moviemaker movietool"
 
 faults=0
 fault() {

@@ -21,6 +21,10 @@ planted=(
     'drivers/k8055d/Planted.cpp|#include "runtime/Exceptions.h"|includes runtime/Exceptions.h of runtime'
     'src/documents/Planted2.cpp|#include <QString>|includes Qt'"'"'s <QString>'
     'drivers/k8055d/Planted2.h|#include <QtCore/QObject>|includes Qt'"'"'s <QtCore/QObject>'
+    'src/moviemaker/Planted.cpp|#include <QImage>|includes Qt'"'"'s <QImage>'
+    'src/moviemaker/Planted2.h|#include "movietool/MovieTool.h"|includes movietool/MovieTool.h of movietool'
+    'src/movietool/Planted.cpp|#include "player/Unit1.h"|includes player/Unit1.h of player'
+    'src/player/Planted.cpp|#include "movietool/PictureDecoding.h"|includes movietool/PictureDecoding.h of movietool'
 )
 for row in "${planted[@]}"; do
     IFS='|' read -r file line _ <<<"$row"

@@ -38,6 +38,7 @@ dpkg-deb --fsys-tarfile "$DEB" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\
 sort >"$ART/files.expected" <<'LIST'
 /usr
 /usr/bin
+/usr/bin/led-matrix-movie
 /usr/bin/led-matrix-player
 /usr/lib
 /usr/lib/led-matrix-player
@@ -68,6 +69,7 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/share/icons/hicolor/scalable/apps/led-matrix-player.svg
 /usr/share/man
 /usr/share/man/man1
+/usr/share/man/man1/led-matrix-movie.1.gz
 /usr/share/man/man1/led-matrix-player.1.gz
 LIST
 diff -u "$ART/files.expected" "$ART/files.txt" >"$ART/files.diff" ||
@@ -162,6 +164,13 @@ else
     package_absent || fail "after the purge, the package is $(package_status)"
     trap - EXIT
 fi
+# The installed movie maker writes a movie into a new playlist, with no
+# display, as from a shell on the small computer behind the matrix.
+mkdir "$ART/made"
+(cd "$ART/made" && env -u DISPLAY -u QT_QPA_PLATFORM "$ROOT/usr/bin/led-matrix-movie" text "Hi" -o hi.xml \
+    --add-to playlist.xml) >"$ART/made.log" 2>&1 || fail "led-matrix-movie failed: $(cat "$ART/made.log")"
+grep -q '<creator>led-matrix-movie</creator>' "$ART/made/hi.xml" || fail "no movie made by led-matrix-movie"
+grep -q '<path>hi.xml</path>' "$ART/made/playlist.xml" || fail "no playlist entry made by led-matrix-movie"
 
 # The installed program, started by its command in a copy of the installed
 # demo. Its card library is looked up when first used: "Connect" must load the

@@ -1,0 +1,15 @@
+// The entry of led-matrix-movie, which writes movies and playlist entries
+// from texts and pictures. A core application (no display) makes Qt's image
+// readers find their plug-ins the usual way.
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+#include "movietool/MovieTool.h"
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    QCoreApplication application(argc, argv);
+    return movietool::RunMovieTool(arguments);
+}
