@@ -34,6 +34,7 @@ public:
             Figures& figures = figures_[Name(run)];
             // CPU time, as the machines we measure on are shared.
             figures.cpuTime = run.GetAdjustedCPUTime();
+            figures.realTime = run.GetAdjustedRealTime();
             for (const auto& [counter, value] : run.counters) figures.counters[counter] = value.value;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -46,6 +47,15 @@ public:
         const std::string what = "CPU time " + name + " / " + denominator;
         if (a == figures_.end() || b == figures_.end() || b->second.cpuTime <= 0) return NotMeasured(what, limit);
         AtMost(what, a->second.cpuTime / b->second.cpuTime, limit);
+    }
+
+    // The wall-clock time of benchmark `name`, in its own time unit, at most
+    // `limit`: for work that waits on the disk as well as the processor.
+    void RealTimeAtMost(const std::string& name, double limit) {
+        const std::string what = "real time " + name;
+        const auto figures = figures_.find(name);
+        if (figures == figures_.end()) return NotMeasured(what, limit);
+        AtMost(what, figures->second.realTime, limit);
     }
 
     // Counter `counter` of benchmark `name`, at most `limit`.
@@ -73,6 +83,7 @@ public:
 private:
     struct Figures {
         double cpuTime = 0;
+        double realTime = 0;
         std::map<std::string, double> counters;
     };
 

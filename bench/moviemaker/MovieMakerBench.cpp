@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../EnvironmentCount.h"
+#include "../TargetReporter.h"
 #include "documents/movie.h"
 #include "moviemaker/AtomicFile.h"
 #include "moviemaker/MovieText.h"
@@ -137,48 +137,8 @@ void ConvertMemory(benchmark::State& state, const LargeGifs& gifs, const std::st
     state.counters["many_frames_MiB"] = many / 1024.0;
     state.counters["growth_MiB"] = (many - few) / 1024.0;
     state.counters["decoded_MiB"] = decodedMiB;
+    state.counters["growth_of_decoded"] = (many - few) / 1024.0 / decodedMiB;
 }
-
-// Benchmark 1.8 replaced Run::error_occurred by Run::skipped; our benchmarks
-// skip only with an error, so any skip is a failed run on either version.
-template <class Run>
-bool RunFailed(const Run& run) {
-    if constexpr (requires { run.error_occurred; }) return run.error_occurred;
-    else return run.skipped != decltype(run.skipped){};
-}
-
-// The console table, plus the ratio the scroller's target is stated against
-// and whether any run failed.
-class MakerReporter : public benchmark::ConsoleReporter {
-public:
-    explicit MakerReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            ++runs_;
-            const bool failed = RunFailed(run);
-            failed_ = failed_ || failed;
-            if (!failed && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                realMs_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const std::string& numerator, const std::string& denominator) const {
-        const auto a = realMs_.find(numerator);
-        const auto b = realMs_.find(denominator);
-        if (a == realMs_.end() || b == realMs_.end() || b->second <= 0) return;
-        std::printf("time %s / %s = %.2f\n", numerator.c_str(), denominator.c_str(), a->second / b->second);
-    }
-
-    // A smoke run proves something only when benchmarks ran and none failed.
-    bool Succeeded() const { return runs_ > 0 && !failed_; }
-
-private:
-    std::map<std::string, double> realMs_;
-    int runs_ = 0;
-    bool failed_ = false;
-};
 
 }  // namespace
 
@@ -213,10 +173,13 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
-    MakerReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    bench::TargetReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("ScrollerWrite/1000", "ScrollerPlayerOpen/1000");
+    reporter.RealTimeAtMost("ScrollerWrite/1000", 100);
+    reporter.RealTimeAtMost(gifName, 1000);
+    // Holding the animation would grow the peak by all its decoded frames.
+    reporter.CounterAtMost("GifConvertPeakMemory/640x320", "growth_of_decoded", 0.1);
+    const int code = reporter.Finish();
     benchmark::Shutdown();
-    return reporter.Succeeded() ? 0 : 1;
+    return code;
 }
