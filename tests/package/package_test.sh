@@ -84,9 +84,12 @@ field() { dpkg-deb --field "$DEB" "$1"; }
 DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"
 DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libhidapi-hidraw0; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpugixml1v5 libusb-1.0-0; do
     grep -Fqx -e "$lib" -e "${lib}t64" <<<"$DEPENDED" || fail "Depends lacks $lib: $DEPENDS"
 done
+# The card library reaches the card through libusb alone: no hidapi, and
+# nothing the tests emulate the bus with.
+! grep -Eq '^lib(hidapi|umockdev)' <<<"$DEPENDED" || fail "Depends names a library the card does not need: $DEPENDS"
 # Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
 # it comes with Qt's GUI library.
 XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
