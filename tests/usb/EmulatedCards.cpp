@@ -1,7 +1,6 @@
 #include "EmulatedCards.h"
 
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 #include <linux/ioctl.h>
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace usbtest {
@@ -152,6 +152,12 @@ int OnDiscard(Card& card, UMockdevIoctlData* arg) {
     return EINVAL;
 }
 
+[[noreturn]] void Fail(const std::string& what, GError* error) {
+    const std::string message = what + ": " + error->message;
+    g_error_free(error);
+    throw std::runtime_error(message);
+}
+
 // usbdevfs as a card plugged in answers it; everything else is refused, and
 // an unplugged card refuses everything but reaping what is left.
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
@@ -227,7 +233,7 @@ bool EmulatedCards::Emulating() {
 }
 
 EmulatedCards::EmulatedCards() : bus_(std::make_unique<Bus>()) {
-    EXPECT_TRUE(Emulating()) << "run under umockdev-wrapper: libumockdev-preload is not loaded";
+    if (!Emulating()) throw std::runtime_error("libumockdev-preload is not loaded: run under umockdev-wrapper");
     bus_->testbed = umockdev_testbed_new();
 }
 
@@ -243,40 +249,37 @@ EmulatedCards::~EmulatedCards() {
 }
 
 void EmulatedCards::Plug(int address, CardTraits traits) {
-    auto card = std::make_unique<Card>();
     const int plugs = bus_->plugs[address]++;
     const int devnum = bus_->nextDevnum++;
-    card->name = std::to_string(address) + std::string(static_cast<std::size_t>(plugs), '\'');
-    card->syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(devnum);
     char devnode[32];
     std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", devnum);
-    card->devnode = devnode;
-    card->traits = traits;
-    card->driverBound = traits.kernelDriver;
-    card->bus = bus_.get();
-    card->handler = umockdev_ioctl_base_new();
-    g_signal_connect_after(card->handler, "handle-ioctl", G_CALLBACK(OnIoctl), card.get());
-
+    Card* card = nullptr;
+    {
+        std::lock_guard lock(bus_->mutex);
+        card = bus_->cards.emplace_back(std::make_unique<Card>()).get();
+        card->name = std::to_string(address) + std::string(static_cast<std::size_t>(plugs), '\'');
+        card->syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(devnum);
+        card->devnode = devnode;
+        card->traits = traits;
+        card->driverBound = traits.kernelDriver;
+        card->bus = bus_.get();
+        card->handler = umockdev_ioctl_base_new();
+        g_signal_connect_after(card->handler, "handle-ioctl", G_CALLBACK(OnIoctl), card);
+        bus_->byAddress[address] = card;
+    }
+    // The handler first, so that the device answers from the moment it appears.
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(bus_->testbed, card->devnode.c_str(), card->handler, &error)) {
-        ADD_FAILURE() << "cannot attach to " << card->devnode << ": " << error->message;
-        g_error_free(error);
-    }
-    const std::string description = "P: " + card->syspath.substr(4) + "\nN: " + card->devnode.substr(5) +
-                                     "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=001\n"
-                                     "E: DEVNUM=" + card->devnode.substr(card->devnode.size() - 3) +
-                                     "\nE: DEVNAME=" + card->devnode +
-                                     "\nA: idVendor=10cf\\n\nA: idProduct=550" + std::to_string(address) +
-                                     "\\n\nA: busnum=1\\n\nA: devnum=" + std::to_string(devnum) +
-                                     "\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\nH: descriptors=" +
-                                     DescriptorsHex(address) + "\n";
-    if (!umockdev_testbed_add_from_string(bus_->testbed, description.c_str(), &error)) {
-        ADD_FAILURE() << "cannot add card " << card->name << ": " << error->message;
-        g_error_free(error);
-    }
-    std::lock_guard lock(bus_->mutex);
-    bus_->byAddress[address] = card.get();
-    bus_->cards.push_back(std::move(card));
+    if (!umockdev_testbed_attach_ioctl(bus_->testbed, devnode, card->handler, &error))
+        Fail("cannot attach to " + card->devnode, error);
+    const std::string description =
+        "P: " + card->syspath.substr(4) + "\nN: " + card->devnode.substr(5) +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=001\nE: DEVNUM=" +
+        card->devnode.substr(card->devnode.size() - 3) + "\nE: DEVNAME=" + card->devnode +
+        "\nA: idVendor=10cf\\n\nA: idProduct=550" + std::to_string(address) +
+        "\\n\nA: busnum=1\\n\nA: devnum=" + std::to_string(devnum) +
+        "\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\nH: descriptors=" + DescriptorsHex(address) + "\n";
+    if (!umockdev_testbed_add_from_string(bus_->testbed, description.c_str(), &error))
+        Fail("cannot add card " + card->name, error);
 }
 
 void EmulatedCards::Unplug(int address) {

@@ -5,7 +5,8 @@
 // usbdevfs calls from a handler here, which writes down, in one log for the
 // whole bus, what reaches the card: its interface being claimed or released,
 // a kernel driver detached or attached, every report on its OUT endpoint.
-// Needs libumockdev's preload library (run under umockdev-wrapper).
+// Needs libumockdev's preload library (run under umockdev-wrapper); a bus
+// that cannot be set up throws std::runtime_error.
 
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@ struct CardTraits {
 
 class EmulatedCards {
 public:
-    EmulatedCards();  // an empty bus; fails the test when the preload library is missing
+    EmulatedCards();  // an empty bus
     ~EmulatedCards();
     EmulatedCards(const EmulatedCards&) = delete;
     EmulatedCards& operator=(const EmulatedCards&) = delete;
