@@ -199,6 +199,35 @@ connect_card() {
     wait_for_trace "$(expected_lines)"
 }
 
+# A card pulled out while it plays: it takes 40 writes (six columns and four
+# calls of the seventh), refuses the next and is gone. Nothing tells the
+# player: it plays on, the library drops the rest, no box opens, and a
+# "Connect" afterwards finds no card.
+scenario_card_pulled_out() {
+    write_movie p.xml 5:1 5:2
+    write_playlist p.xml:0
+    export E2E_CARD_REFUSES_AFTER=40
+    start_program
+    wait_for_form
+    connect_card
+    shot connected
+    local before=$SHOT
+    click_play_playlist
+    expect_plays p.xml 1
+    awk 'NR <= 41 { print; next } NR == 42 { print "refused " $0; next } { print "dropped " $0 }' \
+        "$EXPECTED" >"$EXPECTED.fated"
+    mv "$EXPECTED.fated" "$EXPECTED"
+    wait_for_trace "$(expected_lines)"
+    click_connect
+    expect_line "open 0"
+    wait_for_trace "$(expected_lines)"
+    poll 30 "change of the card status text" shot_differs not-found "${LABEL1_AREA[@]}" "$before"
+    [[ -z $(visible_window Project1) ]] || fail "a box opened for a card pulled out"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
 # Fails when Form1 is gone before the trace is complete.
 trace_completes_visibly() {
     trace_reached "$1" && return 0
