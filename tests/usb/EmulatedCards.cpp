@@ -88,7 +88,7 @@ UMockdevIoctlData* Pointee(UMockdevIoctlData* arg, std::size_t length) {
 int OnDriverIoctl(Card& card, UMockdevIoctlData* arg) {
     UMockdevIoctlData* data = Pointee(arg, sizeof(usbdevfs_ioctl));
     const int code = reinterpret_cast<usbdevfs_ioctl*>(data->data)->ioctl_code;
-    umockdev_ioctl_data_unref(data);
+    g_object_unref(data);
     if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
         if (!card.driverBound) return ENODATA;
         card.driverBound = false;
@@ -110,13 +110,13 @@ int OnSubmit(Card& card, UMockdevIoctlData* arg) {
     if (urb->type != USBDEVFS_URB_TYPE_INTERRUPT || urb->endpoint != kOutEndpoint || !card.claimed) {
         card.bus->Note(card, "unexpected URB type " + std::to_string(urb->type) + " to endpoint " +
                                  std::to_string(urb->endpoint));
-        umockdev_ioctl_data_unref(urbData);
+        g_object_unref(urbData);
         return EINVAL;
     }
     UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
                                                             static_cast<gsize>(urb->buffer_length), nullptr);
     card.bus->Note(card, Hex(buffer->data, static_cast<std::size_t>(buffer->data_len)));
-    umockdev_ioctl_data_unref(buffer);
+    g_object_unref(buffer);
     card.gotReport = true;
     if (card.traits.silent) {
         card.flying.push_back(urbData);
@@ -134,8 +134,8 @@ int OnReap(Card& card, UMockdevIoctlData* arg) {
     card.done.pop_front();
     UMockdevIoctlData* pointer = Pointee(arg, sizeof(void*));
     umockdev_ioctl_data_set_ptr(pointer, 0, urbData);
-    umockdev_ioctl_data_unref(pointer);
-    umockdev_ioctl_data_unref(urbData);
+    g_object_unref(pointer);
+    g_object_unref(urbData);
     return 0;
 }
 
@@ -182,7 +182,7 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
     case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* caps = Pointee(arg, sizeof(guint32));
         *reinterpret_cast<guint32*>(caps->data) = 0;
-        umockdev_ioctl_data_unref(caps);
+        g_object_unref(caps);
         Complete(client, 0);
         return TRUE;
     }
@@ -191,7 +191,7 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
         auto* query = reinterpret_cast<usbdevfs_getdriver*>(data->data);
         if (card.driverBound) std::snprintf(query->driver, sizeof query->driver, "usbhid");
         else if (card.claimed) std::snprintf(query->driver, sizeof query->driver, "usbfs");
-        umockdev_ioctl_data_unref(data);
+        g_object_unref(data);
         Complete(client, card.driverBound || card.claimed ? 0 : ENODATA);
         return TRUE;
     }
@@ -242,8 +242,8 @@ EmulatedCards::~EmulatedCards() {
         if (card->plugged) Unplug(address);
     g_object_unref(bus_->testbed);
     for (const auto& card : bus_->cards) {
-        for (UMockdevIoctlData* urb : card->done) umockdev_ioctl_data_unref(urb);
-        for (UMockdevIoctlData* urb : card->flying) umockdev_ioctl_data_unref(urb);
+        for (UMockdevIoctlData* urb : card->done) g_object_unref(urb);
+        for (UMockdevIoctlData* urb : card->flying) g_object_unref(urb);
         g_object_unref(card->handler);
     }
 }

@@ -6,7 +6,9 @@
 // whole bus, what reaches the card: its interface being claimed or released,
 // a kernel driver detached or attached, every report on its OUT endpoint.
 // Needs libumockdev's preload library (run under umockdev-wrapper); a bus
-// that cannot be set up throws std::runtime_error.
+// that cannot be set up throws std::runtime_error. Uses only libumockdev
+// calls that Debian 12's umockdev 0.17 and Debian 13's 0.19 both have (the
+// ioctl handler API of 0.16, its data released with g_object_unref).
 
 #include <memory>
 #include <mutex>
