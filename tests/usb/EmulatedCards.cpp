@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <linux/ioctl.h>
+#include <linux/usb/ch9.h>
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
@@ -216,8 +217,10 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
         Complete(client, 0);
         return TRUE;
     case USBDEVFS_SUBMITURB: Complete(client, OnSubmit(card, arg)); return TRUE;
+    case USBDEVFS_GET_SPEED: umockdev_ioctl_client_complete(client, USB_SPEED_FULL, 0); return TRUE;
     default:
-        card.bus->Note(card, "unexpected ioctl " + std::to_string(request));
+        // What the card's driver has no use for, as the kernel answers an
+        // ioctl it does not know; a newer libusb may ask more at open.
         Complete(client, ENOTTY);
         return TRUE;
     }
