@@ -8,8 +8,9 @@ namespace k8055d {
 namespace {
 
 // A report waits for the endpoint's next service slot, up to its polling
-// interval, before the host sends it; a shorter time-out would drop a working
-// card. Twice the interval bounds the wait on a card that stopped answering.
+// interval (in milliseconds on the card's full-speed bus), before the host
+// sends it; a shorter time-out would drop a working card. Twice the interval
+// bounds the wait on a card that stopped answering.
 unsigned int WriteTimeoutMs(const libusb_endpoint_descriptor& out) {
     return 2u * std::max<unsigned int>(out.bInterval, 1u);
 }
