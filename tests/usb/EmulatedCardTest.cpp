@@ -19,8 +19,8 @@ namespace {
 
 // One step of a row: a card plugged or pulled, or what the player does.
 struct Step {
-    enum Kind { Plug, Unplug, Open, Column, Digital, WriteUntilReport } kind;
-    int a = 0;          // address, or the column's word
+    enum Kind { Plug, Unplug, Open, Column, Digital, WriteUntilReport, WriteFor } kind;
+    int a = 0;          // address, the column's word, or milliseconds of writes
     CardTraits traits = {};  // for Plug
 };
 
@@ -71,6 +71,15 @@ void WriteUntilReport(EmulatedCards& bus, card::CardLibrary& library, int addres
     }
 }
 
+// Writes, a few milliseconds apart, for `ms` milliseconds.
+void WriteFor(card::CardLibrary& library, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        library.WriteAllDigital(0x0F);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void RunRows(const std::vector<Row>& rows) {
     ASSERT_TRUE(EmulatedCards::Emulating()) << "run under umockdev-wrapper";
     for (const auto& row : rows) {
@@ -92,6 +101,7 @@ void RunRows(const std::vector<Row>& rows) {
                 break;
             case Step::Digital: library.WriteAllDigital(step.a); break;
             case Step::WriteUntilReport: WriteUntilReport(bus, library, step.a, log); break;
+            case Step::WriteFor: WriteFor(library, step.a); break;
             }
             for (auto& line : bus.TakeLog()) log.push_back(std::move(line));
             if (!answer.empty()) log.push_back(answer);
@@ -179,6 +189,10 @@ TEST(EmulatedCard, ACardPulledOutAndPluggedInIsUsedAgain) {
         {"a card that stops answering: the write times out and the card is dropped",
          {PlugCard(1, {.silent = true}), {Step::Open, 1}, {Step::Digital, 1}, {Step::Digital, 2}},
          {"1: claim", "= 1", "1: 05 01 00 00 00 00 00 00", "1: URB cancelled", "1: release"}},
+        {"after a time-out, writes open the card again a second later, and only then",
+         {PlugCard(1, {.silent = true}), {Step::Open, 1}, {Step::Digital, 1}, {Step::WriteFor, 1500}},
+         {"1: claim", "= 1", "1: 05 01 00 00 00 00 00 00", "1: URB cancelled", "1: release", "1: claim",
+          "1: 05 0F 00 00 00 00 00 00", "1: URB cancelled", "1: release"}},
     });
 }
 
