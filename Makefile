@@ -3,18 +3,19 @@
 # and does nothing more when they are all there.
 
 # Building and running the program: nothing else.
-PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file
 # The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
 # runtime; an X server, and tools that click in a real window and photograph
 # it (ImageMagick also writes the movie maker's test GIFs); valgrind, which
-# watches the core's tests inside the uninstrumented parser too; and lintian,
-# for the package test.
+# watches the core's tests inside the uninstrumented parser too; lintian, for
+# the package test; and umockdev, which emulates the card on a USB bus for the
+# real card library.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
-                    valgrind $(PACKAGE_PACKAGES) lintian
+                    valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

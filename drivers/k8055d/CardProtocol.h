@@ -12,9 +12,9 @@ namespace k8055d {
 inline constexpr std::uint16_t kVendorId = 0x10CF;
 inline constexpr std::uint16_t kFirstProductId = 0x5500;  // the card at address a answers as 0x5500 + a
 inline constexpr int kAddressCount = 4;                   // the jumpers SK5 and SK6 choose 0..3
-inline constexpr std::uint8_t kReportId = 0;              // the card has no numbered reports
+inline constexpr int kInterface = 0;                      // its one interface, with an interrupt OUT endpoint
 inline constexpr std::uint8_t kSetOutputsCommand = 5;     // set analog and digital outputs
-inline constexpr std::size_t kReportLength = 8;           // without the report id
+inline constexpr std::size_t kReportLength = 8;           // one interrupt OUT transfer, no report id
 
 using Report = std::array<std::uint8_t, kReportLength>;
 

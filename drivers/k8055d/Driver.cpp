@@ -35,9 +35,21 @@ void Driver::OutputAnalogChannel(int channel, int level) {
 }
 
 void Driver::SendCurrent() {
-    if (current_->connection->Write(PackOutputs(current_->outputs))) return;
-    current_->connection.reset();
-    current_ = nullptr;
+    Card& card = *current_;
+    if (!card.connection) {
+        // A card pulled out and plugged in again comes back without a click,
+        // but a missing one is not asked for at every column.
+        const Clock::time_point now = now_();
+        if (now < card.reopenAt) return;
+        card.connection = transport_.Open(static_cast<int>(&card - cards_.data()));
+        if (!card.connection) {
+            card.reopenAt = now + kReopenInterval;
+            return;
+        }
+    }
+    if (card.connection->Write(PackOutputs(card.outputs))) return;
+    card.connection.reset();
+    card.reopenAt = now_() + kReopenInterval;
 }
 
 }  // namespace k8055d

@@ -1,15 +1,15 @@
-// The exported C functions: one driver over hidapi for the whole process.
+// The exported C functions: one driver over libusb for the whole process.
 
 #include "k8055d.h"
 
 #include "Driver.h"
-#include "HidTransport.h"
+#include "UsbTransport.h"
 
 namespace {
 
 k8055d::Driver& TheDriver() {
     // Built at the first call; the driver goes before the transport at exit, closing its cards first.
-    static k8055d::HidTransport transport;
+    static k8055d::UsbTransport transport;
     static k8055d::Driver driver(transport);
     return driver;
 }

@@ -4,8 +4,10 @@
    keeps the outputs last asked for (per card, for the life of the process, also
    across a failed write and a reopen) and a call changes only its own. Words and
    levels go out as their low 8 bits, never clamped. A write the card does not
-   take (unplugged) closes it; writes then do nothing until the next OpenDevice.
-   Not thread-safe: call from one thread. */
+   take (unplugged, or no answer within the time-out) closes it; later writes
+   are dropped, except that at most once a second one of them opens the card at
+   the same address again and, when it answers, goes to it with every output
+   asked for meanwhile. Not thread-safe: call from one thread. */
 
 #define K8055D_API __attribute__((visibility("default")))
 

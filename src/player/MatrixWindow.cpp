@@ -28,15 +28,18 @@ const QColor kLampDark(58, 50, 24);
 const QColor kLevelTrack(44, 44, 48);
 const QColor kText(200, 200, 200);
 
+}  // namespace
+
 QString OpenText(const std::optional<card::OpenDeviceCall>& open) {
-    if (!open) return QStringLiteral("no OpenDevice yet");
+    // The window shows every call the player makes; the card library sends
+    // them on only while a card is open.
+    const QString notSent = QStringLiteral(": no card open, the calls shown are not sent");
+    if (!open) return QStringLiteral("no OpenDevice yet") + notSent;
     const QString call = QStringLiteral("OpenDevice(%1): %2").arg(open->address).arg(open->answer);
-    if (open->answer == -1) return call + QStringLiteral(", no card there");
+    if (open->answer == -1) return call + notSent;
     if (open->answer >= 0 && open->answer <= 3) return call + QStringLiteral(", card open");
     return call;
 }
-
-}  // namespace
 
 MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     : QWidget(parent, Qt::Window), outputs_(outputs) {

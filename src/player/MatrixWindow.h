@@ -67,6 +67,10 @@ private:
     std::array<QPixmap, 2> leds_;
 };
 
+// The status line's account of the latest OpenDevice: whether a card is open,
+// and when none is, that the calls shown reach no card.
+QString OpenText(const std::optional<card::OpenDeviceCall>& open);
+
 // Places `matrix` beside `mainWindow` (right of it, else below it, where the
 // screen has room), and makes F2 in either window show or hide `matrix`.
 void AttachToMainWindow(QWidget& mainWindow, MatrixWindow& matrix);

@@ -73,9 +73,10 @@ TEST(K8055dLibrary, LoadsTheLibraryBesideTheProgramAtFirstUse) {
         const char* expectedTranscript;
     } rows[] = {
         {"OpenDevice first", [](K8055dLibrary& card) { card.OpenDevice(2); }, "open 2\n"},
-        {"WriteAllDigital first", [](K8055dLibrary& card) { card.WriteAllDigital(31); }, "word 31\n"},
-        {"OutputAnalogChannel first", [](K8055dLibrary& card) { card.OutputAnalogChannel(2, 255); },
-         "analog 2 255\n"},
+        {"WriteAllDigital first, dropped with no card open", [](K8055dLibrary& card) { card.WriteAllDigital(31); },
+         "dropped word 31\n"},
+        {"OutputAnalogChannel first, dropped with no card open",
+         [](K8055dLibrary& card) { card.OutputAnalogChannel(2, 255); }, "dropped analog 2 255\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -91,11 +92,11 @@ TEST(K8055dLibrary, LoadsTheLibraryBesideTheProgramAtFirstUse) {
 TEST(K8055dLibrary, PassesCallsAndAnswersThrough) {
     ASSERT_EQ(LoadedFakeTranscript(), std::nullopt) << "still loaded from before";
     K8055dLibrary card;
-    EXPECT_EQ(card.OpenDevice(3), 3);
     EXPECT_EQ(card.OpenDevice(-7), -7);
+    EXPECT_EQ(card.OpenDevice(3), 3);
     card.WriteAllDigital(279);
     card.OutputAnalogChannel(1, 0);
-    EXPECT_EQ(LoadedFakeTranscript(), "open 3\nopen -7\nword 279\nanalog 1 0\n");
+    EXPECT_EQ(LoadedFakeTranscript(), "open -7\nopen 3\nword 279\nanalog 1 0\n");
 }
 
 // What the library says about itself: nothing loaded before the first call, then the file it loaded.

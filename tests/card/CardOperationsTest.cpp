@@ -67,6 +67,7 @@ TEST(WriteColumn, WritesTheWeightedDigitsOrThrowsForTheFirstBadCharacter) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingCard card;
+        card.OpenAt(0);
         if (row.expectedError == nullptr) {
             WriteColumn(card, row.column);
             EXPECT_EQ(card.Trace(), std::vector<std::string>{row.expectedCall});
@@ -95,6 +96,7 @@ TEST(Strobe, SetsBothAnalogChannelsInOrder) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingCard card;
+        card.OpenAt(3);
         row.strobe(card);
         EXPECT_EQ(card.Trace(), row.expectedCalls);
     }

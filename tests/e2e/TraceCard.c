@@ -1,7 +1,11 @@
 /* A libk8055d.so for the real-window tests: each call becomes one line of the
    trace file named by E2E_CARD_TRACE ("open 0", "word 21", "analog 1 255"),
    flushed at once so a test can follow a run while it plays. OpenDevice answers
-   the address, or -1 when E2E_CARD_REFUSES is 1, as if no card were plugged in. */
+   the address, or -1 when E2E_CARD_REFUSES is 1, as if no card were plugged in.
+   As in the real library, a write while no card is open (before any open,
+   after a -1) is dropped ("dropped word 21"); with E2E_CARD_REFUSES_AFTER=N
+   the card takes N writes, refuses the next ("refused word 21") and is gone,
+   as if pulled out, so later opens answer -1. */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,21 +30,34 @@ static FILE* Trace(void) {
     return trace;
 }
 
-static void Record(enum CardCallKind kind, int first, int second) {
+static void Record(enum CardCallKind kind, int first, int second, enum CardCallFate fate) {
     FILE* trace = Trace();
     char call[CARD_CALL_TEXT_SIZE];
     if (trace == NULL) return;
-    CardCallText(call, kind, first, second);
+    CardCallText(call, kind, first, second, fate);
     fprintf(trace, "%s\n", call);
     fflush(trace);
 }
 
-int OpenDevice(int address) {
-    const char* refuses = getenv("E2E_CARD_REFUSES");
-    Record(kCardCallOpen, address, 0);
-    return refuses != NULL && strcmp(refuses, "1") == 0 ? -1 : address;
+static struct StrictCard* Card(void) {
+    static struct StrictCard card;
+    static int started;
+    if (!started) {
+        const char* after = getenv("E2E_CARD_REFUSES_AFTER");
+        card = StrictCardStart(after != NULL && *after != '\0' ? atoi(after) : -1);
+        started = 1;
+    }
+    return &card;
 }
 
-void WriteAllDigital(int word) { Record(kCardCallWord, word, 0); }
+int OpenDevice(int address) {
+    const char* refuses = getenv("E2E_CARD_REFUSES");
+    Record(kCardCallOpen, address, 0, kCardCallSent);
+    return StrictCardOpen(Card(), refuses != NULL && strcmp(refuses, "1") == 0 ? -1 : address);
+}
 
-void OutputAnalogChannel(int channel, int level) { Record(kCardCallAnalog, channel, level); }
+void WriteAllDigital(int word) { Record(kCardCallWord, word, 0, StrictCardWrite(Card())); }
+
+void OutputAnalogChannel(int channel, int level) {
+    Record(kCardCallAnalog, channel, level, StrictCardWrite(Card()));
+}

@@ -108,11 +108,15 @@ write_playlist() {
     mv -f "$WORK/playlist.new" "$WORK/playlist.xml"
 }
 
-# expect_frames MOVIE FRAME...: those frames' card lines come next.
+# The card library drops writes while no card is open, and the trace card
+# records them so: a scenario playing with no card open sets this to "dropped ".
+CARD_FATE=
+
+# expect_frames MOVIE FRAME...: those frames' card lines come next, each after CARD_FATE.
 expect_frames() {
     local movie=$1 n
     shift
-    for n; do printf '%s' "${FRAME_TRACE[$movie#$n]}" >>"$EXPECTED"; done
+    for n; do printf '%s' "${FRAME_TRACE[$movie#$n]}" | sed "s/^/$CARD_FATE/" >>"$EXPECTED"; done
 }
 
 # expect_plays MOVIE TIMES: the whole movie, TIMES times over.

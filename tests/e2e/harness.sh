@@ -70,7 +70,7 @@ setup() {
     # end leaves no exit code to look at.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$ART/sanitizer"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$ART/sanitizer"
-    unset E2E_CARD_REFUSES
+    unset E2E_CARD_REFUSES E2E_CARD_REFUSES_AFTER
     APP_PID=
     XVFB_PID=
     trap cleanup EXIT

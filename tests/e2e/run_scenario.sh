@@ -71,8 +71,9 @@ scenario_play_playlist() {
     write_movie b.xml 2:3
     write_movie c.xml 5:4 3:5
     write_playlist a.xml:1 b.xml:0 c.xml:2
-    # No card answers, and playback still goes out to the library.
+    # No card answers, and playback still goes out to the library, which drops it.
     export E2E_CARD_REFUSES=1
+    CARD_FATE="dropped "
     start_program
     wait_for_form
     click_connect
@@ -130,6 +131,7 @@ scenario_halt_and_continue() {
     write_playlist h.xml:0
     start_program
     wait_for_form
+    connect_card
     click_play_playlist
     expect_frames h.xml 0 1
     wait_for_trace "$(expected_lines)"
@@ -153,6 +155,7 @@ scenario_appended_entry() {
     write_playlist a.xml:0
     start_program
     wait_for_form
+    connect_card
     click_play_playlist
     expect_frames a.xml 0 1
     wait_for_trace "$(expected_lines)"
@@ -168,6 +171,8 @@ scenario_appended_entry() {
 scenario_bad_column() {
     write_movie bad.xml 5:1 5:2:2:5:x
     write_playlist bad.xml:0
+    # Played before any "Connect": the library drops every call.
+    CARD_FATE="dropped "
     start_program
     wait_for_form
     click_play_playlist
@@ -189,6 +194,42 @@ scenario_bad_column() {
     check_trace
 }
 
+# "Connect" at address 0, where the trace card answers.
+connect_card() {
+    click_connect
+    expect_line "open 0"
+    wait_for_trace "$(expected_lines)"
+}
+
+# A card pulled out while it plays: it takes 40 writes (six columns and four
+# calls of the seventh), refuses the next and is gone. Nothing tells the
+# player: it plays on, the library drops the rest, no box opens, and a
+# "Connect" afterwards finds no card.
+scenario_card_pulled_out() {
+    write_movie p.xml 5:1 5:2
+    write_playlist p.xml:0
+    export E2E_CARD_REFUSES_AFTER=40
+    start_program
+    wait_for_form
+    connect_card
+    shot connected
+    local before=$SHOT
+    click_play_playlist
+    expect_plays p.xml 1
+    awk 'NR <= 41 { print; next } NR == 42 { print "refused " $0; next } { print "dropped " $0 }' \
+        "$EXPECTED" >"$EXPECTED.fated"
+    mv "$EXPECTED.fated" "$EXPECTED"
+    wait_for_trace "$(expected_lines)"
+    click_connect
+    expect_line "open 0"
+    wait_for_trace "$(expected_lines)"
+    poll 30 "change of the card status text" shot_differs not-found "${LABEL1_AREA[@]}" "$before"
+    [[ -z $(visible_window Project1) ]] || fail "a box opened for a card pulled out"
+    close_request "$WIN"
+    expect_exit 0
+    check_trace
+}
+
 # Fails when Form1 is gone before the trace is complete.
 trace_completes_visibly() {
     trace_reached "$1" && return 0
@@ -203,11 +244,12 @@ scenario_close_during_run() {
     write_playlist long.xml:20 last.xml:0
     start_program
     wait_for_form
+    connect_card
     expect_plays long.xml 21
     expect_plays last.xml 1
     click_play_playlist
-    # The close request comes while frame 0 waits.
-    wait_for_trace 108
+    # The close request comes while frame 0 waits (after the open and its 108 lines).
+    wait_for_trace 109
     close_request "$WIN"
     poll 120 "complete card trace" trace_completes_visibly "$(expected_lines)"
     expect_exit 0
@@ -221,6 +263,7 @@ scenario_close_then_failure() {
     write_playlist fails.xml:0
     start_program
     wait_for_form
+    connect_card
     click_play_playlist
     expect_frames fails.xml 0
     wait_for_trace "$(expected_lines)"
@@ -249,6 +292,7 @@ scenario_matrix_view() {
     write_playlist m.xml:0
     start_program --matrix
     wait_for_form
+    connect_card
     wait_for_matrix
     ((MATRIX_X >= WIN_X + WIN_W || MATRIX_Y >= WIN_Y + WIN_H)) || fail "the matrix window covers part of Form1"
     click_play_playlist
@@ -279,8 +323,10 @@ ${ROWS[*]:0:5}
 
 # --play under the offscreen platform: nobody clicks, the playlist plays round
 # and round, a failing entry is reported on standard error and the next round
-# follows, and an edit to the playlist is picked up.
+# follows, and an edit to the playlist is picked up. Nothing opens the card,
+# so the library drops every call.
 scenario_play_unattended() {
+    CARD_FATE="dropped "
     write_movie a.xml 5:1 5:2
     write_movie bad.xml 5:3:2:4:x
     write_movie c.xml 5:4
@@ -320,6 +366,7 @@ scenario_command_line() {
 
     write_movie m.xml 5:1
     write_playlist m.xml:0
+    CARD_FATE="dropped "
     (cd / && exec "$BIN/Project1" --play -platform offscreen "$WORK/playlist.xml") >"$ART/program.log" 2>&1 &
     APP_PID=$!
     expect_plays m.xml 2
@@ -368,7 +415,7 @@ ${held[*]:0:5}
         "$ART/shots/readme-matrix-scroller.png"
 }
 
-c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }
+c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "$(printf '%s' "${FRAME_TRACE[c.xml#0]}" | sed "s/^/$CARD_FATE/")" ]]; }
 
 declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"
 setup

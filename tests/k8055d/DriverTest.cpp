@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -53,8 +54,8 @@ private:
 
 // One step of a row: a library call, or a card being plugged or pulled.
 struct Step {
-    enum Kind { Open, Digital, Analog, Plug, Unplug } kind;
-    int a = 0;
+    enum Kind { Open, Digital, Analog, Plug, Unplug, Wait } kind;
+    int a = 0;  // address, word, channel, or milliseconds to wait
     int b = 0;
 };
 
@@ -70,7 +71,8 @@ void RunRows(const std::vector<Row>& rows) {
         SCOPED_TRACE(row.name);
         FakeTransport bench;
         bench.plugged = row.plugged;
-        Driver driver(bench);
+        Driver::Clock::time_point now{};
+        Driver driver(bench, [&now] { return now; });
         for (const auto& step : row.steps) {
             switch (step.kind) {
             case Step::Open: bench.log.push_back("= " + std::to_string(driver.OpenDevice(step.a))); break;
@@ -78,6 +80,7 @@ void RunRows(const std::vector<Row>& rows) {
             case Step::Analog: driver.OutputAnalogChannel(step.a, step.b); break;
             case Step::Plug: bench.plugged.insert(step.a); break;
             case Step::Unplug: bench.plugged.erase(step.a); break;
+            case Step::Wait: now += std::chrono::milliseconds(step.a); break;
             }
         }
         EXPECT_EQ(bench.log, row.expected);
@@ -173,6 +176,46 @@ TEST(Driver, DropsACardThatRefusesAWrite) {
          {{Step::Open, 0}, {Step::Open, 1}, {Step::Unplug, 1}, {Step::Digital, 1}, {Step::Open, 0}, {Step::Digital, 2}},
          {"open 0", "= 0", "open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 refused", "close 1", "close 0",
           "open 0", "= 0", "write 0 05 02 00 00 00 00 00 00"}},
+    });
+}
+
+// A card lost at a write comes back by itself: the first write a second or more
+// after the failure, or after the last open that found nothing, opens it again.
+TEST(Driver, ReopensALostCardAtMostOnceASecond) {
+    RunRows({
+        {"a write a second after the failure opens the card again and goes to it",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Wait, 999},
+          {Step::Digital, 2}, {Step::Wait, 1}, {Step::Digital, 3}, {Step::Digital, 4}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0", "open 0",
+          "write 0 05 03 00 00 00 00 00 00", "write 0 05 04 00 00 00 00 00 00"}},
+        {"a card still missing is asked once a second, and gets what was asked meanwhile",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Wait, 1000}, {Step::Digital, 2},
+          {Step::Wait, 500}, {Step::Analog, 2, 7}, {Step::Wait, 499}, {Step::Digital, 3}, {Step::Wait, 1},
+          {Step::Digital, 4}, {Step::Plug, 0}, {Step::Wait, 999}, {Step::Analog, 1, 9}, {Step::Wait, 1},
+          {Step::Analog, 1, 255}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0", "open 0 refused", "open 0 refused",
+          "open 0", "write 0 05 04 FF 07 00 00 00 00"}},
+        {"a card lost again after its reopen rests another second",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Digital, 1}, {Step::Plug, 0}, {Step::Wait, 1000},
+          {Step::Digital, 2}, {Step::Unplug, 0}, {Step::Wait, 10}, {Step::Digital, 3}, {Step::Plug, 0},
+          {Step::Wait, 10}, {Step::Digital, 4}, {Step::Wait, 990}, {Step::Digital, 5}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 refused", "close 0", "open 0",
+          "write 0 05 02 00 00 00 00 00 00", "write 0 05 03 00 00 00 00 00 00 refused", "close 0", "open 0",
+          "write 0 05 05 00 00 00 00 00 00"}},
+        {"an OpenDevice elsewhere ends the retries of the lost card",
+         {0, 1},
+         {{Step::Open, 1}, {Step::Unplug, 1}, {Step::Digital, 1}, {Step::Open, 0}, {Step::Plug, 1},
+          {Step::Wait, 2000}, {Step::Digital, 2}},
+         {"open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 refused", "close 1", "open 0", "= 0",
+          "write 0 05 02 00 00 00 00 00 00"}},
+        {"a card an OpenDevice did not find is not retried by writes",
+         {0},
+         {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Open, 0}, {Step::Plug, 0}, {Step::Wait, 2000},
+          {Step::Digital, 1}},
+         {"open 0", "= 0", "close 0", "open 0 refused", "= -1"}},
     });
 }
 

@@ -55,12 +55,14 @@ TEST(Library, ExportsExactlyTheThreeCalls) {
     EXPECT_EQ(ExportedSymbols(K8055D_LIBRARY_FILE), expected);
 }
 
-// The built library, run over real hidapi: no card here, so nothing opens and the writes are harmless.
+// The built library, run over the machine's real USB: no card here, so nothing opens and the writes are harmless.
 TEST(Library, AnswersMinusOneWithoutACard) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
-        if (entry.path().filename().string().starts_with("hidraw"))
-            GTEST_SKIP() << entry.path() << " is attached here; it might be a card";
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/usb/devices", error)) {
+        std::ifstream vendor(entry.path() / "idVendor");
+        std::string id;
+        if (vendor >> id && id == "10cf") GTEST_SKIP() << entry.path() << " is a device of the card's maker";
+    }
     for (const int address : {-1, 0, 1, 2, 3, 4}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(OpenDevice(address), -1);

@@ -108,6 +108,24 @@ TEST_F(MatrixWindowTest, PaintsAtTheScreenRateNotPerCall) {
     EXPECT_EQ(LitInGrab(), std::vector<std::string>(5, std::string(18, '1')));
 }
 
+// The status line says whether the card gets what the window shows.
+TEST(MatrixStatus, SaysWhenNoCardIsOpen) {
+    const struct {
+        const char* name;
+        std::optional<card::OpenDeviceCall> open;
+        QString expected;
+    } rows[] = {
+        {"before any open", std::nullopt, "no OpenDevice yet: no card open, the calls shown are not sent"},
+        {"no card there", card::OpenDeviceCall{2, -1}, "OpenDevice(2): -1: no card open, the calls shown are not sent"},
+        {"open", card::OpenDeviceCall{1, 1}, "OpenDevice(1): 1, card open"},
+        {"another library's answer", card::OpenDeviceCall{0, 7}, "OpenDevice(0): 7"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(player::OpenText(row.open), row.expected);
+    }
+}
+
 // F2 in the main window shows the matrix window and hides it again; closing
 // it leaves the main window and its run alone.
 class MatrixKeyTest : public testsupport::PlayerTest {};

@@ -49,11 +49,12 @@ protected:
 
     // Writes `files` and a playlist of `entries` and starts the window afresh,
     // before its first tick. The timer is stopped: a test that wants a
-    // refresh sends it. Calls, reports and the log restart.
+    // refresh sends it. Calls, reports and the log restart, with the card
+    // open at address 0 as after a "Connect" that found it.
     void StartStopped(const std::vector<Entry>& entries,
                       const std::vector<std::pair<std::string, std::string>>& files) {
-        card.onCall = nullptr;
-        card.calls.clear();
+        card.Reset();
+        card.OpenAt(0);
         reports.shown.clear();
         reports.whileShown = nullptr;
         seen.clear();

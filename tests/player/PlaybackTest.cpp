@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 #include "PlaybackFixture.h"
 
@@ -366,6 +367,52 @@ TEST_F(PlaybackTest, ConnectThroughTheWindowAlsoDuringAWait) {
         expected.insert(expected.begin() + (row.duringRun ? 4 * 6 + 3 : 0), row.opened);
         EXPECT_EQ(card.Trace(), expected);
         EXPECT_TRUE(reports.shown.empty());
+    }
+}
+
+// The player holds no connection state: its calls reach the library whether
+// or not a card is open, and a card that stops taking them stops nothing. What
+// the card library does with them is its own affair: here it drops them.
+TEST_F(PlaybackTest, CallsReachTheLibraryWithOrWithoutAnOpenCard) {
+    // `count` columns of `word`, each call's text after `fate`.
+    const auto Columns = [](const std::string& fate, int word, int count) {
+        std::vector<std::string> lines;
+        for (int c = 0; c < count; ++c)
+            for (const auto& line : RecordingCard::ColumnTrace(word)) lines.push_back(fate + line);
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::function<void(RecordingCard&)> prepare;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"never opened: every call is dropped", [](RecordingCard& card) { card.Reset(); },
+         Cat({Columns("dropped ", 0, 18), Columns("dropped ", 1, 18)})},
+        {"not found at the last Connect: every call is dropped",
+         [](RecordingCard& card) {
+             card.openAnswer = -1;
+             card.OpenDevice(0);
+             card.calls.clear();
+         },
+         Cat({Columns("dropped ", 0, 18), Columns("dropped ", 1, 18)})},
+        {"refusing in the second column: the run plays on, dropped",
+         [](RecordingCard& card) { card.RefuseWritesAfter(8); },
+         Cat({Columns("", 0, 1),
+              {"word 0", "analog 1 255", "refused analog 2 255", "dropped analog 1 0", "dropped analog 2 0",
+               "dropped word 0"},
+              Columns("dropped ", 0, 16), Columns("dropped ", 1, 18)})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(2, 0)}});
+        row.prepare(card);
+
+        form->Button1->click();
+
+        EXPECT_EQ(card.Trace(), row.expected);
+        EXPECT_EQ(form->Edit9->text(), "0") << "the run did not end";
+        EXPECT_TRUE(reports.shown.empty());
+        EXPECT_EQ(form->Label1->text(), ". . . ");
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// Cards reached through usbdevfs with libusb-1.0. The kernel's HID core never
+// binds this card, so there is no hidraw node to use; the USB device node
+// (/dev/bus/usb/BBB/DDD) is the way in, and the udev rule grants it.
+
+#include "Transport.h"
+
+struct libusb_context;
+
+namespace k8055d {
+
+class UsbTransport final : public Transport {
+public:
+    UsbTransport() = default;
+    ~UsbTransport() override;  // ends libusb if Open started it; close every Connection first
+    UsbTransport(const UsbTransport&) = delete;
+    UsbTransport& operator=(const UsbTransport&) = delete;
+
+    // Starts libusb at the first call, so loading the library touches no device.
+    // Claims the card's interface, detaching a kernel driver bound to it for as
+    // long as the Connection lives; nullptr, with nothing claimed or detached,
+    // when no card answers or it cannot be claimed.
+    std::unique_ptr<Connection> Open(int address) override;
+
+private:
+    libusb_context* context_ = nullptr;
+};
+
+}  // namespace k8055d
