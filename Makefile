@@ -2,8 +2,11 @@
 # installs the Debian packages it needs (through sudo when not run as root),
 # and does nothing more when they are all there.
 
-# Building and running the program: nothing else.
-PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev
+# Building and running the program: nothing else. dpkg-buildflags (dpkg-dev)
+# gives Debian's hardening flags; FreeSans (fonts-freefont-ttf) stands in for
+# the window's design face, so its captions fit.
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev \
+                    dpkg-dev fonts-freefont-ttf
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file
