@@ -4,9 +4,10 @@
 
 # Building and running the program: nothing else. dpkg-buildflags (dpkg-dev)
 # gives Debian's hardening flags; FreeSans (fonts-freefont-ttf) stands in for
-# the window's design face, so its captions fit.
+# the window's design face, so its captions fit; rsvg-convert (librsvg2-bin)
+# draws the icon's PNG sizes from its SVG.
 PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev \
-                    dpkg-dev fonts-freefont-ttf
+                    dpkg-dev fonts-freefont-ttf librsvg2-bin
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file

@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
     NoDisplayNeededForText(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
+    // The desktop entry's name: Wayland and task bars match the windows to it.
+    QGuiApplication::setDesktopFileName("led-matrix-player");
     const player::CommandLine line = player::ParseCommandLine(QApplication::arguments());
     switch (line.outcome) {
         case player::CommandLine::Outcome::ShowHelp:
