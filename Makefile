@@ -14,10 +14,13 @@ PACKAGE_PACKAGES := dpkg-dev file
 # The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
 # runtime; an X server, and tools that click in a real window and photograph
 # it; valgrind, which watches the core's tests inside the uninstrumented
-# parser too; and lintian, for the package test.
+# parser too; and for the package test lintian, the validators of the desktop
+# and AppStream files, readelf (binutils) for the hardening, and man-db for
+# the manual page.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
-                    valgrind $(PACKAGE_PACKAGES) lintian
+                    valgrind $(PACKAGE_PACKAGES) lintian \
+                    desktop-file-utils appstream binutils man-db
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
