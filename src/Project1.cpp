@@ -48,7 +48,9 @@ int main(int argc, char* argv[]) {
     }
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
-    const auto demo = [] { return player::DemoCopy(player::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
+    const auto demo = [] {
+        return player::DemoCopy(player::InstalledDemo(), QDir::home().filePath("led-matrix-demo"));
+    };
     if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder, demo)) return *exitCode;
 
     card::K8055dLibrary library;  // looked up at its first use

@@ -23,8 +23,7 @@ using DemoOffer = std::function<std::optional<QString>()>;
 // exit code to end with: 0 when the user cancelled the choice, 2 (with one
 // line on standard error) when the folder cannot be entered. A chosen folder
 // without playlist.xml is not taken: the question comes again, saying so.
-std::optional<int> EnterStartFolder(const CommandLine& line, const FolderChooser& choose,
-                                    const DemoOffer& demo = {});
+std::optional<int> EnterStartFolder(const CommandLine& line, const FolderChooser& choose, const DemoOffer& demo = {});
 
 // The folder dialog, saying why it asks.
 std::optional<QString> AskForPlaylistFolder(const QString& startFolder, const QString& why);
