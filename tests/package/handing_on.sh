@@ -198,7 +198,13 @@ check_first_run() {
         fail "the home's copy differs from the installed demo"
     [[ -w $home/led-matrix-demo/playlist.xml && $(stat -c %U "$home/led-matrix-demo/playlist.xml") == "$(id -un)" ]] ||
         fail "the demo's copy is not the user's to edit"
-    xdotool key --window "$FOUND" Return >/dev/null 2>&1 || true
+    # A key sent before the dialog takes it is lost: send it until it works.
+    local chooser=$FOUND tries
+    for tries in 1 2 3 4 5; do
+        xdotool key --window "$chooser" Return >/dev/null 2>&1 || true
+        sleep 1
+        [[ -z $(visible_window "No playlist.xml in .*") ]] && break
+    done
     wait_for_form
     [[ $(readlink "/proc/$APP_PID/cwd") == "$home/led-matrix-demo" ]] ||
         fail "the program plays in $(readlink "/proc/$APP_PID/cwd"), not in the demo's copy"
@@ -209,7 +215,12 @@ check_first_run() {
     APP_PID=$!
     wait_for_window "No playlist.xml in $home: choose the folder that holds the playlist"
     grep -q mine "$home/led-matrix-demo/playlist.xml" || fail "the user's copy of the demo was overwritten"
-    xdotool key --window "$FOUND" Escape >/dev/null 2>&1 || true
+    chooser=$FOUND
+    for tries in 1 2 3 4 5; do
+        xdotool key --window "$chooser" Escape >/dev/null 2>&1 || true
+        ! program_running && break
+        sleep 1
+    done
     wait_for_exit 30
     ((EXIT_CODE == 0)) || fail "cancelling the chooser ended the program with $EXIT_CODE"
 }
