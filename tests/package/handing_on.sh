@@ -181,6 +181,22 @@ check_window_identity() {
     stop_installed
 }
 
+chooser_gone() { [[ -z $(visible_window "No playlist.xml in .*") ]] || ! program_running; }
+
+# press_in_chooser WINDOW KEY: the key, typed into the folder chooser with the
+# keyboard focus on it (there is no window manager to give it), once more if
+# the chooser is still there after a while.
+press_in_chooser() {
+    local tries deadline
+    for tries in 1 2 3; do
+        xdotool windowfocus --sync "$1" key "$2" >/dev/null 2>&1 || true
+        deadline=$((SECONDS + 10))
+        until chooser_gone || ((SECONDS >= deadline)); do sleep 0.1; done
+        chooser_gone && return
+    done
+    fail "the folder chooser took no $2"
+}
+
 # Started from the menu in a home without a playlist: the demo is copied into
 # the home, the chooser opens there, and choosing it plays the demo; the
 # copy is the user's to edit. Cancelling ends the program with 0.
@@ -198,13 +214,7 @@ check_first_run() {
         fail "the home's copy differs from the installed demo"
     [[ -w $home/led-matrix-demo/playlist.xml && $(stat -c %U "$home/led-matrix-demo/playlist.xml") == "$(id -un)" ]] ||
         fail "the demo's copy is not the user's to edit"
-    # A key sent before the dialog takes it is lost: send it until it works.
-    local chooser=$FOUND tries
-    for tries in 1 2 3 4 5; do
-        xdotool key --window "$chooser" Return >/dev/null 2>&1 || true
-        sleep 1
-        [[ -z $(visible_window "No playlist.xml in .*") ]] && break
-    done
+    press_in_chooser "$FOUND" Return
     wait_for_form
     [[ $(readlink "/proc/$APP_PID/cwd") == "$home/led-matrix-demo" ]] ||
         fail "the program plays in $(readlink "/proc/$APP_PID/cwd"), not in the demo's copy"
@@ -215,12 +225,7 @@ check_first_run() {
     APP_PID=$!
     wait_for_window "No playlist.xml in $home: choose the folder that holds the playlist"
     grep -q mine "$home/led-matrix-demo/playlist.xml" || fail "the user's copy of the demo was overwritten"
-    chooser=$FOUND
-    for tries in 1 2 3 4 5; do
-        xdotool key --window "$chooser" Escape >/dev/null 2>&1 || true
-        ! program_running && break
-        sleep 1
-    done
+    press_in_chooser "$FOUND" Escape
     wait_for_exit 30
     ((EXIT_CODE == 0)) || fail "cancelling the chooser ended the program with $EXIT_CODE"
 }
