@@ -201,10 +201,10 @@ press_in_chooser() {
 # the home, the chooser opens there, and choosing it plays the demo; the
 # copy is the user's to edit. Cancelling ends the program with 0.
 check_first_run() {
-    local home=$ART/home exec
+    local home=$ART/home menu_command
     mkdir -p "$home"
-    exec=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/applications/led-matrix-player.desktop")
-    [[ $exec == "led-matrix-player --choose-folder %f" ]] || fail "the menu starts: $exec"
+    menu_command=$(sed -n "s/^Exec=//p" "$ROOT/usr/share/applications/led-matrix-player.desktop")
+    [[ $menu_command == "led-matrix-player --choose-folder %f" ]] || fail "the menu starts: $menu_command"
     (cd "$home" && HOME=$home exec "$ROOT/usr/bin/led-matrix-player" --choose-folder) >"$ART/first-run.log" 2>&1 &
     APP_PID=$!
     wait_for_window "No playlist.xml in $home: choose the folder that holds the playlist"
