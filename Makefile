@@ -2,20 +2,26 @@
 # installs the Debian packages it needs (through sudo when not run as root),
 # and does nothing more when they are all there.
 
-# Building and running the program: nothing else.
-PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev
+# Building and running the program: nothing else. dpkg-buildflags (dpkg-dev)
+# gives Debian's hardening flags; FreeSans (fonts-freefont-ttf) stands in for
+# the window's design face, so its captions fit; rsvg-convert (librsvg2-bin)
+# draws the icon's PNG sizes from its SVG.
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev \
+                    dpkg-dev fonts-freefont-ttf librsvg2-bin
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file
 # The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
 # runtime; an X server, and tools that click in a real window and photograph
 # it (ImageMagick also writes the movie maker's test GIFs); valgrind, which
-# watches the core's tests inside the uninstrumented parser too; lintian, for
-# the package test; and umockdev, which emulates the card on a USB bus for the
-# real card library.
+# watches the core's tests inside the uninstrumented parser too; umockdev,
+# which emulates the card on a USB bus for the real card library; and for the
+# package test lintian, the validators of the desktop and AppStream files,
+# readelf (binutils) for the hardening, and man-db for the manual page.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
-                    valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev
+                    valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
+                    desktop-file-utils appstream binutils man-db
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

@@ -2,6 +2,7 @@
 // window (which opens and lists playlist.xml), show it, and dispatch window
 // events until it is closed. Without arguments it starts in the working folder.
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <memory>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     NoDisplayNeededForText(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
+    // The desktop entry's name: Wayland and task bars match the windows to it.
+    QGuiApplication::setDesktopFileName("led-matrix-player");
     const player::CommandLine line = player::ParseCommandLine(QApplication::arguments());
     switch (line.outcome) {
         case player::CommandLine::Outcome::ShowHelp:
@@ -43,7 +46,12 @@ int main(int argc, char* argv[]) {
             return player::kExitRefused;
         case player::CommandLine::Outcome::Start: break;
     }
-    if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder)) return *exitCode;
+    // Started from the menu with no playlist at hand, the choice opens in the
+    // user's own, writable copy of the demo.
+    const auto demo = [] {
+        return player::DemoCopy(player::InstalledDemo(), QDir::home().filePath("led-matrix-demo"));
+    };
+    if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder, demo)) return *exitCode;
 
     card::K8055dLibrary library;  // looked up at its first use
     card::CardOutputs outputs;

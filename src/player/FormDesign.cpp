@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPalette>
 
+#include "ProgramIcon.h"
 #include "Unit1.h"
 
 namespace Unit1 {
@@ -72,11 +73,15 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name, bool scrollBars, int l, 
 void TForm1::BuildControls() {
     setObjectName("Form1");
     setWindowTitle("Form1");
+    setWindowIcon(player::ProgramIcon());
     move(195, 127);
     resize(665, 495);
-    // Where "MS Sans Serif" is not installed, the hint lets fontconfig choose
-    // a sans face instead.
+    // Where "MS Sans Serif" is not installed, FreeSans stands in: its widths
+    // at this size are within a few pixels of the design face's, so every
+    // caption fits its control, where the desktop's usual sans face is a
+    // fifth wider and cuts the longest. The hint covers a machine without it.
     QFont font("MS Sans Serif");
+    font.setFamilies({"MS Sans Serif", kSubstituteFace});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);

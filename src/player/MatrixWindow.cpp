@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "PaintPacer.h"
+#include "ProgramIcon.h"
 #include "PumpWait.h"
 
 namespace player {
@@ -45,6 +46,7 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     : QWidget(parent, Qt::Window), outputs_(outputs) {
     setObjectName("Matrix");
     setWindowTitle("Matrix");
+    setWindowIcon(ProgramIcon());
     // Never the window whose closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -33,6 +33,10 @@ extern std::int32_t PlaylistIndex;                            // entry last load
 extern std::int32_t ReplaysLeft;                              // further plays of the loaded movie
 extern bool Halted;                                           // "Halt" pressed, "Weiter" not yet
 
+// The face that stands in for the design's "MS Sans Serif" where that is not
+// installed (package fonts-freefont-ttf).
+inline constexpr const char* kSubstituteFace = "FreeSans";
+
 // Runs started while others wait nest on the stack; beyond this many the
 // next start is refused (a level costs a few kilobytes of stack; NestedRunTest
 // checks that all of them together stay under 2 MiB).

@@ -14,10 +14,13 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # The window steps of the real-window scenarios: display, polls, clicks.
 # shellcheck source=../e2e/harness.sh
 source "$HERE/../e2e/harness.sh"
+# shellcheck source=handing_on.sh
+source "$HERE/handing_on.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import; do
     command -v "$tool" >/dev/null || skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick)"
 done
+handing_on_tools
 [[ $ART == /*/test-artifacts/* ]] || fail "unexpected artifact folder $ART"
 rm -rf "$ART"
 mkdir -p "$ART/cpack" "$ART/control" "$ART/shots"
@@ -56,21 +59,35 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/share/doc/led-matrix-player/changelog.gz
 /usr/share/doc/led-matrix-player/copyright
 /usr/share/doc/led-matrix-player/docs
+/usr/share/doc/led-matrix-player/docs/matrix-window.png
 /usr/share/doc/led-matrix-player/docs/window-playing.png
 /usr/share/doc/led-matrix-player/examples
-/usr/share/doc/led-matrix-player/examples/playlist.xml
-/usr/share/doc/led-matrix-player/examples/rain.xml
-/usr/share/doc/led-matrix-player/examples/scroll.xml
-/usr/share/doc/led-matrix-player/examples/wave.xml
 /usr/share/icons
 /usr/share/icons/hicolor
+/usr/share/icons/hicolor/128x128
+/usr/share/icons/hicolor/128x128/apps
+/usr/share/icons/hicolor/128x128/apps/led-matrix-player.png
+/usr/share/icons/hicolor/48x48
+/usr/share/icons/hicolor/48x48/apps
+/usr/share/icons/hicolor/48x48/apps/led-matrix-player.png
 /usr/share/icons/hicolor/scalable
 /usr/share/icons/hicolor/scalable/apps
 /usr/share/icons/hicolor/scalable/apps/led-matrix-player.svg
+/usr/share/led-matrix-player
+/usr/share/led-matrix-player/examples
+/usr/share/led-matrix-player/examples/playlist.xml
+/usr/share/led-matrix-player/examples/rain.xml
+/usr/share/led-matrix-player/examples/scroll.xml
+/usr/share/led-matrix-player/examples/wave.xml
+/usr/share/lintian
+/usr/share/lintian/overrides
+/usr/share/lintian/overrides/led-matrix-player
 /usr/share/man
 /usr/share/man/man1
 /usr/share/man/man1/led-matrix-movie.1.gz
 /usr/share/man/man1/led-matrix-player.1.gz
+/usr/share/metainfo
+/usr/share/metainfo/example.c_seed_788395e7.LedMatrixPlayer.metainfo.xml
 LIST
 diff -u "$ART/files.expected" "$ART/files.txt" >"$ART/files.diff" ||
     fail "the package's files differ from the expected list:
@@ -110,10 +127,20 @@ if grep -rlaF -e "$SOURCE_DIR" -e "$BUILD_DIR" "$ROOT" "$ART/control" >"$ART/bui
 fi
 [[ $(readlink "$ROOT/usr/bin/led-matrix-player") == ../lib/led-matrix-player/Project1 ]] ||
     fail "the command links to $(readlink "$ROOT/usr/bin/led-matrix-player")"
+[[ $(readlink "$ROOT/usr/share/doc/led-matrix-player/examples") == ../../led-matrix-player/examples ]] ||
+    fail "the documentation's examples link to $(readlink "$ROOT/usr/share/doc/led-matrix-player/examples")"
+
+note "licence, hardening, desktop metadata, manual page"
+check_font_dependency
+check_licence
+check_hardening
+check_desktop_metadata
+check_manual_page
 
 note "lintian"
 lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
     fail "lintian reports errors: $(grep '^E:' "$ART/lintian.txt" || tail -n 20 "$ART/lintian.txt")"
+check_lintian_clean
 
 # apt can install it on this release as it stands: every dependency known, at
 # a version there is.
@@ -186,8 +213,9 @@ BIN=$ART/none # nothing for the harness's clean-up to remove
 trap cleanup EXIT
 start_display
 
+# start_installed FOLDER LOG-NAME [ARGUMENT...]
 start_installed() {
-    (cd "$1" && exec "$ROOT/usr/bin/led-matrix-player") >"$ART/$2.log" 2>&1 &
+    (cd "$1" && exec "$ROOT/usr/bin/led-matrix-player" "${@:3}") >"$ART/$2.log" 2>&1 &
     APP_PID=$!
     note "led-matrix-player started in $1 (pid $APP_PID)"
 }
@@ -204,7 +232,7 @@ card_library_loaded() {
     grep -qF " $PRIVATE/libk8055d.so" <<<"$MAPS"
 }
 
-cp -r "$ROOT/usr/share/doc/led-matrix-player/examples" "$ART/demo"
+cp -r "$ROOT/usr/share/led-matrix-player/examples" "$ART/demo"
 start_installed "$ART/demo" demo
 wait_for_form
 shot demo
@@ -228,4 +256,14 @@ start_installed "$ART/missing-movie" missing-movie
 wait_for_window Project1
 shot report
 grep -q '^Project1: ' "$ART/missing-movie.log" || fail "no report named Project1 on standard error (see $ART/missing-movie.log)"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=
+
+note "the windows as a desktop sees them, the first run from the menu"
+check_window_identity
+check_first_run
+
+note "install, remove and purge on a fresh root"
+check_install_remove_purge
 note "passed"

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <grp.h>
 #include <pwd.h>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "QtPrinters.h"
 #include "player/CommandLine.h"
@@ -162,34 +166,48 @@ TEST(CommandLine, RefusesAFolderItCannotRead) {
     EXPECT_EQ(line->text, QCoreApplication::applicationName() + ": folder '" + locked + "' is not readable");
 }
 
-// Where the program starts, and when it asks for a folder instead.
+// Where the program starts, and when it asks for a folder instead: where the
+// question opens, what it says, and what each answer leads to.
 TEST(StartFolder, EntersTheFolderOrAsksWhenThePlaylistIsMissing) {
     testsupport::TempFolder folder;
     folder.Write("with/playlist.xml", "<playlist/>");
     folder.Write("without/movie.xml", "<blm/>");
+    folder.Write("demo/playlist.xml", "<playlist/>");
     const QString with = Q(folder.File("with")), without = Q(folder.File("without"));
-    const QString gone = Q(folder.File("gone"));
+    const QString gone = Q(folder.File("gone")), demo = Q(folder.File("demo"));
+    const QString noPlaylist = "No playlist.xml in %1: choose the folder that holds the playlist";
+    using Answers = std::vector<std::optional<QString>>;
+    using Asked = std::vector<std::pair<QString, QString>>;  // where the question opened, what it said
     const struct {
         const char* name;
         std::optional<QString> folder;  // from the command line; nullopt: start in `without`
         bool chooseFolder;
-        std::optional<QString> chosen;  // the user's answer
-        std::optional<QString> askedAt;
+        std::optional<QString> demo;  // the user's copy of the demo, offered first
+        Answers answers;              // the user's answers, one per question
+        Asked asked;
         std::optional<int> exitCode;
         QString workingFolder;
     } rows[] = {
-        {"no option, no folder: stays put even without a playlist", std::nullopt, false, with, std::nullopt,
+        {"no option, no folder: stays put even without a playlist", std::nullopt, false, demo, {with}, {}, std::nullopt,
+         without},
+        {"no option: enters the folder given even without a playlist", without, false, demo, {with}, {},
          std::nullopt, without},
-        {"no option: enters the folder given even without a playlist", without, false, with, std::nullopt,
-         std::nullopt, without},
-        {"the folder given holds a playlist: no question", with, true, without, std::nullopt, std::nullopt, with},
-        {"no playlist in the working folder: asks there, enters the choice", std::nullopt, true, with, without,
-         std::nullopt, with},
-        {"no playlist in the folder given: asks there", without, true, with, without, std::nullopt, with},
-        {"a cancelled question ends the program with 0", without, true, std::nullopt, without, 0, without},
-        {"a chosen folder without a playlist is used all the same", std::nullopt, true, without, without,
-         std::nullopt, without},
-        {"a chosen folder that is gone is refused", std::nullopt, true, gone, without, 2, without},
+        {"the folder given holds a playlist: no question", with, true, demo, {without}, {}, std::nullopt, with},
+        {"no playlist in the working folder: asks there, enters the choice", std::nullopt, true, std::nullopt, {with},
+         {{without, noPlaylist.arg(without)}}, std::nullopt, with},
+        {"no playlist in the working folder: asks in the demo copy", std::nullopt, true, demo, {demo},
+         {{demo, noPlaylist.arg(without)}}, std::nullopt, demo},
+        {"no playlist in the folder given: asks there, not in the demo", without, true, demo, {with},
+         {{without, noPlaylist.arg(without)}}, std::nullopt, with},
+        {"a cancelled question ends the program with 0", without, true, std::nullopt, {std::nullopt},
+         {{without, noPlaylist.arg(without)}}, 0, without},
+        {"a chosen folder without a playlist: says so and asks again there", std::nullopt, true, demo,
+         {without, with},
+         {{demo, noPlaylist.arg(without)}, {without, noPlaylist.arg(without)}}, std::nullopt, with},
+        {"asked again, a cancel still ends with 0", std::nullopt, true, std::nullopt, {Q(folder.Path().string()), std::nullopt},
+         {{without, noPlaylist.arg(without)}, {Q(folder.Path().string()), noPlaylist.arg(Q(folder.Path().string()))}}, 0, without},
+        {"a chosen folder that is gone is refused", std::nullopt, true, std::nullopt, {gone},
+         {{without, noPlaylist.arg(without)}}, 2, without},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,16 +215,65 @@ TEST(StartFolder, EntersTheFolderOrAsksWhenThePlaylistIsMissing) {
         CommandLine line;
         line.folder = row.folder;
         line.chooseFolder = row.chooseFolder;
-        std::optional<QString> askedAt;
-        const auto exitCode = player::EnterStartFolder(line, [&](const QString& start) {
-            askedAt = start;
-            return row.chosen;
-        });
+        Asked asked;
+        const auto exitCode = player::EnterStartFolder(
+            line,
+            [&](const QString& start, const QString& why) -> std::optional<QString> {
+                asked.emplace_back(start, why);
+                if (asked.size() > row.answers.size()) return std::nullopt;  // asked once too often
+                return row.answers[asked.size() - 1];
+            },
+            [&] { return row.demo; });
         EXPECT_EQ(exitCode, row.exitCode);
-        EXPECT_EQ(askedAt, row.askedAt);
+        EXPECT_EQ(asked, row.asked);
         EXPECT_EQ(QDir::currentPath(), row.workingFolder);
     }
     QDir::setCurrent(QDir::tempPath());
+}
+
+// The user's copy of the demo: made once from the installed demo, writable,
+// and never overwritten.
+TEST(StartFolder, CopiesTheDemoOnceIntoAWritableFolder) {
+    testsupport::TempFolder folder;
+    folder.Write("installed/playlist.xml", "<playlist>demo</playlist>");
+    folder.Write("installed/wave.xml", "<blm/>");
+    folder.Write("empty/readme", "");
+    folder.Write("mine/playlist.xml", "<playlist>mine</playlist>");
+    const QString installed = Q(folder.File("installed"));
+    for (const char* name : {"playlist.xml", "wave.xml"})
+        ASSERT_EQ(::chmod(folder.File(std::string("installed/") + name).c_str(), 0444), 0);
+    const struct {
+        const char* name;
+        QString installed, copy;
+        std::optional<QString> result;
+        std::string playlist;  // what the copy's playlist.xml then holds
+    } rows[] = {
+        {"no copy yet: made from the installed demo", installed, Q(folder.File("home/led-matrix-demo")),
+         Q(folder.File("home/led-matrix-demo")), "<playlist>demo</playlist>"},
+        {"a copy of the user's own stays as it is", installed, Q(folder.File("mine")), Q(folder.File("mine")),
+         "<playlist>mine</playlist>"},
+        {"no demo installed: nothing to offer", Q(folder.File("empty")), Q(folder.File("home2/demo")), std::nullopt,
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(player::DemoCopy(row.installed, row.copy), row.result);
+        if (!row.result) {
+            EXPECT_FALSE(QFileInfo::exists(row.copy));
+            continue;
+        }
+        QFile playlist(QDir(*row.result).filePath("playlist.xml"));
+        ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+        EXPECT_EQ(playlist.readAll().toStdString(), row.playlist);
+        // The owner may write every file (root may write anything, so the bit is what counts).
+        for (const QString& name : QDir(*row.result).entryList(QDir::Files))
+            EXPECT_TRUE(QFileInfo(QDir(*row.result).filePath(name)).permission(QFileDevice::WriteOwner))
+                << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(row.copy + ".partial"));
+    }
+    // The copy has every file of the demo.
+    EXPECT_EQ(QDir(Q(folder.File("home/led-matrix-demo"))).entryList(QDir::Files),
+              QStringList({"playlist.xml", "wave.xml"}));
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
+#include "card/CardOutputs.h"
+#include "player/MatrixWindow.h"
 
 namespace {
 
@@ -143,13 +149,15 @@ TEST_F(WindowDesignTest, WindowTitlePlaceSizeAndFont) {
     EXPECT_EQ(form->pos(), QPoint(195, 127));
     EXPECT_EQ(form->size(), QSize(665, 495));
     EXPECT_EQ(form->font().pixelSize(), 11);
-    // The designed family; where it is not installed, a sans face stands in.
+    // The designed family; where it is not installed, the substitute face
+    // stands in, and where that is missing too, a sans face.
     EXPECT_EQ(form->font().family(), "MS Sans Serif");
+    EXPECT_EQ(form->font().families(), QStringList({"MS Sans Serif", Unit1::kSubstituteFace}));
     EXPECT_EQ(form->font().styleHint(), QFont::SansSerif);
-    QFont sans("sans-serif");
-    sans.setPixelSize(11);
     if (!QFontDatabase::families().contains("MS Sans Serif")) {
-        EXPECT_EQ(QFontInfo(form->font()).family(), QFontInfo(sans).family());
+        ASSERT_TRUE(QFontDatabase::families().contains(Unit1::kSubstituteFace))
+            << "the substitute face is not installed (package fonts-freefont-ttf)";
+        EXPECT_EQ(QFontInfo(form->font()).family(), Unit1::kSubstituteFace);
     }
     // The controls inherit the window's font.
     EXPECT_EQ(form->Button1->font().pixelSize(), 11);
@@ -158,6 +166,93 @@ TEST_F(WindowDesignTest, WindowTitlePlaceSizeAndFont) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_EQ(form->pos(), QPoint(195, 127));
     EXPECT_EQ(form->size(), QSize(665, 495));
+}
+
+// Every caption, and each text a control takes later, is shown whole in the
+// room its control leaves for text at the design sizes: a face wider than the
+// design's cuts "Ausgabe der Ausgänge auf dem PC" and pushes others onto
+// their borders.
+TEST_F(WindowDesignTest, CaptionsFitTheirControls) {
+    const struct {
+        const char* name;
+        const char* text;  // as designed, or as set later
+    } rows[] = {
+        {"GroupBox4", "Animation Controll"},
+        {"GroupBox2", "CardAdresse"},
+        {"GroupBox3", "Playlist"},
+        {"GroupBox1", "Animation Info"},
+        {"GroupBox5", "Einstellungen"},
+        {"Label3", "Frame:"},
+        {"Label4", "Ausgabe"},
+        {"Button1", "Auslesen"},
+        {"Button2", "Halt"},
+        {"Button2", "Weiter"},
+        {"sk6", "SK5"},
+        {"sk5", "SK6"},
+        {"Button3", "Connect"},
+        {"Label1", ". . . "},
+        {"Label1", "Card 3 not found"},
+        {"Label1", "Card 3 connected"},
+        {"Button5", "Play Playlist"},
+        {"CheckBox1", "Ausgabe des Bildes auf dem PC"},
+        {"Label5", "(Langsamere Wiedergabe)"},
+        {"CheckBox2", "Ausgabe der Ausgänge auf dem PC"},
+    };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name + std::string(": ") + row.text);
+        QWidget* w = form->findChild<QWidget*>(row.name);
+        ASSERT_NE(w, nullptr);
+        const QString text = QString::fromUtf8(row.text);
+        const int width = w->fontMetrics().horizontalAdvance(text);
+        QStyle* style = w->style();
+        int room = 0;
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            // The title, indented as far from the right edge as from the left.
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = text;
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+            room = box->width() - 2 * label.left();
+        } else if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(w);
+            option.text = text;
+            const auto contents =
+                qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+            room = style->subElementRect(contents, &option, w).width();
+            // A check box's text is also bounded by its height.
+            if (qobject_cast<QCheckBox*>(w)) {
+                EXPECT_LE(w->fontMetrics().height(), w->height());
+            }
+        } else if (qobject_cast<QLabel*>(w)) {
+            // A label grows with its text, up to its group box's frame.
+            room = w->parentWidget()->contentsRect().right() + 1 - w->x();
+        }
+        EXPECT_GT(room, 0);
+        EXPECT_LE(width, room) << "face " << QFontInfo(w->font()).family().toStdString();
+    }
+}
+
+// Both windows carry the package's icon at the sizes the package installs,
+// drawn from its picture, not left blank.
+TEST_F(WindowDesignTest, BothWindowsShowTheProgramIcon) {
+    card::CardOutputs outputs;
+    player::MatrixWindow matrix(outputs);
+    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&matrix)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QIcon icon = window->windowIcon();
+        EXPECT_EQ(icon.availableSizes(), QList<QSize>({QSize(48, 48), QSize(128, 128)}));
+        for (int size : {48, 128}) {
+            const QImage image = icon.pixmap(size).toImage();
+            EXPECT_EQ(image.size(), QSize(size, size));
+            // The matrix's dark face fills the middle of the picture.
+            EXPECT_LT(image.pixelColor(size / 2, size / 2).lightness(), 80);
+            EXPECT_GT(image.pixelColor(size / 2, size / 2).alpha(), 200);
+        }
+    }
 }
 
 TEST_F(WindowDesignTest, ComponentsAsDesigned) {

@@ -1,0 +1,12 @@
+#include "ProgramIcon.h"
+
+namespace player {
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const char* size : {"48x48", "128x128"})
+        icon.addFile(QStringLiteral(":/icons/%1/led-matrix-player.png").arg(size));
+    return icon;
+}
+
+}  // namespace player
