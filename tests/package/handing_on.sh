@@ -62,26 +62,28 @@ check_lintian_clean() {
 }
 
 # The binaries as installed: immediate binding, read-only relocations, a
-# position-independent program, the stack protector, and fortified calls;
-# every source of both was compiled with the hardening flags. (Here-strings,
+# position-independent programs, the stack protector, and fortified calls;
+# every source of the card library was compiled with the hardening flags. (Here-strings,
 # not pipes: grep -q ends early, and under pipefail readelf's broken pipe
 # would count as a miss.)
 check_hardening() {
     local binary dynamic
-    for binary in "$PRIVATE/Project1" "$PRIVATE/libk8055d.so"; do
+    for binary in "$PRIVATE/Project1" "$ROOT/usr/bin/led-matrix-movie" "$PRIVATE/libk8055d.so"; do
         dynamic=$(readelf -d -W "$binary")
         grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$binary is not bound at once (BIND_NOW)"
         grep -q GNU_RELRO <<<"$(readelf -l -W "$binary")" || fail "$binary has no GNU_RELRO segment"
         grep -q ' __stack_chk_fail' <<<"$(readelf --dyn-syms -W "$binary")" || fail "$binary has no stack protector"
     done
-    grep -q 'Type: *DYN' <<<"$(readelf -h "$PRIVATE/Project1")" || fail "the program is not position-independent"
-    grep -q '(FLAGS_1).*PIE' <<<"$(readelf -d -W "$PRIVATE/Project1")" || fail "the program is not marked PIE"
-    grep -Eq ' __[a-z_]+_chk(@| |$)' <<<"$(readelf --dyn-syms -W "$PRIVATE/Project1")" ||
-        fail "the program calls no fortified function"
+    for binary in "$PRIVATE/Project1" "$ROOT/usr/bin/led-matrix-movie"; do
+        grep -q 'Type: *DYN' <<<"$(readelf -h "$binary")" || fail "$binary is not position-independent"
+        grep -q '(FLAGS_1).*PIE' <<<"$(readelf -d -W "$binary")" || fail "$binary is not marked PIE"
+        grep -Eq ' __[a-z_]+_chk(@| |$)' <<<"$(readelf --dyn-syms -W "$binary")" ||
+            fail "$binary calls no fortified function"
+    done
     # The card library's few calls may all be proven safe at compile time, so
     # that none turns into a _chk call: its compile lines must carry the flags.
     local unit line
-    for unit in drivers/k8055d/k8055d.cpp drivers/k8055d/HidTransport.cpp drivers/k8055d/Driver.cpp src/Project1.cpp; do
+    for unit in drivers/k8055d/k8055d.cpp drivers/k8055d/UsbTransport.cpp drivers/k8055d/Driver.cpp src/Project1.cpp; do
         line=$(grep -F "\"file\": \"$SOURCE_DIR/$unit\"" -B 3 "$BUILD_DIR/compile_commands.json" | grep '"command"' || true)
         [[ -n $line ]] || fail "no compile command of $unit in $BUILD_DIR/compile_commands.json"
         for flag in -D_FORTIFY_SOURCE= -fstack-protector-strong -Werror=format-security; do

@@ -103,11 +103,11 @@ field() { dpkg-deb --field "$DEB" "$1"; }
 DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"
 DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
-# Exactly the packages of the libraries the binaries link, nothing more: the
-# card library reaches the card through libusb alone, no hidapi and nothing the
-# tests emulate the bus with;
-# Debian 13 renamed some of them with a t64 suffix.
-EXPECTED_DEPENDS="libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libusb-1.0-0"
+# Exactly the window's font and the packages of the libraries the binaries
+# link, nothing more: the card library reaches the card through libusb alone,
+# no hidapi and nothing the tests emulate the bus with. Debian 13 renamed some
+# of them with a t64 suffix.
+EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libusb-1.0-0"
 [[ $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs) == "$EXPECTED_DEPENDS" ]] ||
     fail "Depends names $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs), expected $EXPECTED_DEPENDS: $DEPENDS"
 # Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
