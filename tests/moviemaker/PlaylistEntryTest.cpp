@@ -13,6 +13,7 @@
 #include "moviemaker/PlaylistEntry.h"
 #include "moviemaker/Refusal.h"
 #include "support/Failure.h"
+#include "support/PlaylistListing.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -31,19 +32,6 @@ std::string Lines(const std::string& indent, const std::string& unit, const std:
 
 const std::string kCompact =
     "<ani><name>Sale</name><filename>sale.xml</filename><path>movies/sale.xml</path><replay>2</replay></ani>";
-
-// The names of the entries as the player lists them.
-std::vector<std::string> Listed(const std::string& file) {
-    xml::TXMLDocument document;
-    document.LoadFile(file);
-    const auto list = playlist::GetPlaylist(document)->Get_Ani();
-    std::vector<std::string> names;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const auto ani = list->Get_Item(i);
-        names.push_back(ani->Get_Name() + "|" + ani->Get_Path() + "|" + std::to_string(ani->Get_Replay()));
-    }
-    return names;
-}
 
 // ASCII text as UTF-16LE.
 std::string Utf16Le(const std::string& ascii) {
@@ -92,7 +80,7 @@ TEST(PlaylistEntryTest, AppendsKeepingEverythingElse) {
         const std::string appended = moviemaker::WithEntryAppended(file, kSale);
         EXPECT_EQ(appended, row.before + row.entry + row.after);
         folder.Write("playlist.xml", appended);
-        const auto listed = Listed(file);
+        const auto listed = testsupport::ListedEntries(file);
         ASSERT_FALSE(listed.empty());
         EXPECT_EQ(listed.back(), "Sale|movies/sale.xml|2");
     }
@@ -127,7 +115,7 @@ TEST(PlaylistEntryTest, WritesInTheFilesEncoding) {
         const std::string appended = moviemaker::WithEntryAppended(file, entry);
         EXPECT_EQ(appended, row.before + row.entry + row.after);
         folder.Write("playlist.xml", appended);
-        const auto listed = Listed(file);
+        const auto listed = testsupport::ListedEntries(file);
         ASSERT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed[1], "M\xC3\xBCller & S\xC3\xB6hne \xE2\x82\xAC|m.xml|0");
     }
@@ -164,7 +152,7 @@ TEST(PlaylistEntryTest, RefusesWhatThePlayerWouldNotList) {
 TEST(PlaylistEntryTest, NewPlaylistHoldsHeaderAndEntry) {
     testsupport::TempFolder folder;
     const std::string file = folder.Write("playlist.xml", moviemaker::NewPlaylist("Shop", kSale));
-    EXPECT_EQ(Listed(file), std::vector<std::string>{"Sale|movies/sale.xml|2"});
+    EXPECT_EQ(testsupport::ListedEntries(file), std::vector<std::string>{"Sale|movies/sale.xml|2"});
     xml::TXMLDocument document;
     document.LoadFile(file);
     EXPECT_EQ(playlist::GetPlaylist(document)->Get_Header()->Get_Name(), "Shop");
@@ -202,7 +190,7 @@ TEST(PlaylistEntryTest, ReaderInALoopNeverSeesHalfAFile) {
     reader.join();
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed reads, the first: " << failures.front();
     EXPECT_GT(reads, 10) << "the reader hardly ran beside the writer";
-    const auto listed = Listed(file);
+    const auto listed = testsupport::ListedEntries(file);
     ASSERT_EQ(listed.size(), 500u);
     EXPECT_EQ(listed.front(), "Entry 0|m.xml|0");
     EXPECT_EQ(listed.back(), "Entry 499|m.xml|0");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/playlist.h"
 #include "support/MovieFile.h"
+#include "support/PlaylistListing.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -263,18 +263,6 @@ TEST_F(MovieToolTest, DitherSpreadsAGrey) {
     for (int r = 5; r < 8; ++r) EXPECT_EQ(frames[0].rows[r], kDark);
 }
 
-std::vector<std::string> Listed(const std::string& file) {
-    xml::TXMLDocument document;
-    document.LoadFile(file);
-    const auto list = playlist::GetPlaylist(document)->Get_Ani();
-    std::vector<std::string> names;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const auto ani = list->Get_Item(i);
-        names.push_back(ani->Get_Name() + "|" + ani->Get_Path() + "|" + std::to_string(ani->Get_Replay()));
-    }
-    return names;
-}
-
 // --add-to: the entry names the movie relative to the playlist's folder, the
 // name defaults to the title, a missing playlist is made, comments stay.
 TEST_F(MovieToolTest, AddToAppendsAnEntryThePlayerLists) {
@@ -307,7 +295,7 @@ TEST_F(MovieToolTest, AddToAppendsAnEntryThePlayerLists) {
         SCOPED_TRACE(row.name);
         const Outcome run = RunTool(folder.Path(), row.arguments);
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(Listed(folder.File(row.playlist)), row.listed);
+        EXPECT_EQ(testsupport::ListedEntries(folder.File(row.playlist)), row.listed);
     }
     const std::string now = FileText(folder.File("shop/playlist.xml"));
     EXPECT_EQ(now.substr(0, original.size() - 12), original.substr(0, original.size() - 12));
