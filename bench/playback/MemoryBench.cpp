@@ -1,7 +1,10 @@
 // Resident memory over many movie loads, as a player left running for weeks
 // opens movie after movie: the window loads one small movie again and again,
-// first BENCH_WARMUP_LOADS (2000) times, so that everything bounded has
-// reached its bound, then BENCH_MOVIE_LOADS (5000) times more. Reported: the
+// first BENCH_WARMUP_LOADS (5000) times, so that everything bounded has
+// reached its bound, then BENCH_MOVIE_LOADS (5000) times more. The info memo
+// is full (10,000 lines) long before 2000 loads, but the heap behind it still
+// grows by about half a megabyte in all until some 4000 loads, then stays put
+// (measured at 4000 and 8000 warm-up loads). Reported: the
 // process's VmRSS before and after those loads, and the growth per load
 // (kb_per_load), and the same for the bytes the heap has handed out and not
 // got back (heap_kb_per_load), which leaves out what the allocator keeps in
@@ -42,7 +45,7 @@ void MovieLoads(benchmark::State& state) {
     Unit1::TForm1 form(card, &reports);
     form.Timer1->stop();
     form.show();
-    const int warmup = bench::CountFromEnvironment("BENCH_WARMUP_LOADS", 2000);
+    const int warmup = bench::CountFromEnvironment("BENCH_WARMUP_LOADS", 5000);
     const int loads = bench::CountFromEnvironment("BENCH_MOVIE_LOADS", 5000);
     long before = 0, after = 0, heapBefore = 0, heapAfter = 0;
     for (auto _ : state) {
