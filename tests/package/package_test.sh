@@ -121,8 +121,10 @@ for script in postinst postrm; do
     [[ -x $ART/control/$script ]] || fail "$script is missing or not executable"
     sh -n "$ART/control/$script" || fail "$script is no valid shell script"
 done
-# Nothing may point back into the tree it was built from.
-if grep -rlaF -e "$SOURCE_DIR" -e "$BUILD_DIR" "$ROOT" "$ART/control" >"$ART/build-paths.txt"; then
+# Nothing may point back into the tree it was built from. (A path with its
+# slash: a clone at /project would otherwise match AppStream's
+# </project_license>.)
+if grep -rlaF -e "$SOURCE_DIR/" -e "$BUILD_DIR" "$ROOT" "$ART/control" >"$ART/build-paths.txt"; then
     fail "files name the build tree: $(cat "$ART/build-paths.txt")"
 fi
 [[ $(readlink "$ROOT/usr/bin/led-matrix-player") == ../lib/led-matrix-player/Project1 ]] ||
