@@ -3,7 +3,7 @@
 # and does nothing more when they are all there.
 
 # Building and running the program: nothing else.
-PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev libsystemd-dev
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file
