@@ -91,13 +91,7 @@ int main(int argc, char* argv[]) {
         service.Stopping();
         Form1->Stop(received >= 2);
     });
-    if (service.Active()) {
-        QObject::connect(Form1.get(), &Unit1::TForm1::FrameStarted, &service, [&](std::int32_t) {
-            service.Status(QStringLiteral("Playing entry %1: %2")
-                               .arg(Unit1::PlaylistIndex + 1)
-                               .arg(QString::fromStdString(Form1->XMLDocument1.FileName())));
-        });
-    }
+    service.FollowPlayback(*Form1);
     std::unique_ptr<player::UnattendedPlay> unattended;
     if (line.play) unattended = std::make_unique<player::UnattendedPlay>(*Form1, failures, WriteLine, [&service] {
         service.Ready();

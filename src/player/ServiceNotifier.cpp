@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "PumpWait.h"
+#include "Unit1.h"
 
 namespace player {
 
@@ -13,8 +14,10 @@ ServiceNotifier::ServiceNotifier() : active_(qEnvironmentVariableIsSet("NOTIFY_S
     if (!active_) return;
     std::uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) <= 0 || usec == 0) return;
-    const auto halfMs = static_cast<int>(std::clamp<std::uint64_t>(usec / 2000, 1, 24 * 3600 * 1000));
-    watchdog_.setInterval(halfMs);
+    // Under half the interval, so that a ping held up by a handler for a
+    // moment still comes in time.
+    const auto pingMs = static_cast<int>(std::clamp<std::uint64_t>(usec * 2 / 5 / 1000, 1, 24 * 3600 * 1000));
+    watchdog_.setInterval(pingMs);
     watchdog_.setTimerType(Qt::PreciseTimer);
     // Its ticks are no message: they must not end a wait once the window is closing.
     Unit1::MarkHousekeeping(watchdog_);
@@ -39,6 +42,15 @@ void ServiceNotifier::Status(const QString& text) {
     if (!active_ || text == status_) return;
     status_ = text;
     Send("STATUS=" + text.toUtf8());
+}
+
+void ServiceNotifier::FollowPlayback(Unit1::TForm1& form) {
+    if (!active_) return;
+    connect(&form, &Unit1::TForm1::FrameStarted, this, [this, &form](std::int32_t) {
+        Status(QStringLiteral("Playing entry %1: %2")
+                   .arg(Unit1::PlaylistIndex + 1)
+                   .arg(QString::fromStdString(form.XMLDocument1.FileName())));
+    });
 }
 
 void ServiceNotifier::Send(const QByteArray& state) {

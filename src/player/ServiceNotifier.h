@@ -7,6 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+namespace Unit1 {
+class TForm1;
+}
+
 namespace player {
 
 class ServiceNotifier : public QObject {
@@ -21,6 +25,9 @@ public:
     void Stopping();
     // "STATUS=<text>", when the text differs from the last one sent.
     void Status(const QString& text);
+    // From now on, while active, the status names the entry whose movie
+    // `form` plays, as each frame begins.
+    void FollowPlayback(Unit1::TForm1& form);
 
 private:
     void Send(const QByteArray& state);

@@ -31,15 +31,20 @@ void UnattendedPlay::Round() {
     previousPress_ = press_ == Clock::time_point() ? Clock::now() : press_;
     press_ = Clock::now();
     played_ = false;
-    if (firstPress_) QTimer::singleShot(0, this, std::exchange(firstPress_, nullptr));
+    if (firstPress_) std::exchange(firstPress_, nullptr)();
     pressing_ = true;
     // The click runs the whole run, with its report of a failure, before it returns.
     form_.Button5->click();
     pressing_ = false;
     if (!form_.isVisible() || Unit1::ApplicationEnding() || form_.Stopping()) return;
     roundsWithoutFrame_ = played_ ? 0 : roundsWithoutFrame_ + 1;
-    const int backoffMs = std::min(intervalMs << std::min(roundsWithoutFrame_ - 1, 16), kLongestBackoffMs);
-    next_.start(roundsWithoutFrame_ == 0 ? intervalMs : std::max(backoffMs, intervalMs));
+    next_.start(RoundDelayMs(intervalMs, roundsWithoutFrame_));
+}
+
+int UnattendedPlay::RoundDelayMs(int intervalMs, int roundsWithoutFrame) {
+    if (roundsWithoutFrame <= 1) return intervalMs;
+    const long long backoffMs = static_cast<long long>(intervalMs) << std::min(roundsWithoutFrame - 1, 20);
+    return static_cast<int>(std::max<long long>(std::min<long long>(backoffMs, kLongestBackoffMs), intervalMs));
 }
 
 // As a click on "Connect"; Label1 says what came of it.

@@ -28,9 +28,14 @@ public:
     // The first round comes once the event loop runs. `form` and `lines`
     // (where failures are logged, repeats held back) must outlive this
     // object; lines about the card go to `log`. `firstPress` is called once,
-    // after the first press of "Play Playlist".
+    // as the first press of "Play Playlist" is made.
     UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
                    std::function<void()> firstPress = {});
+
+    // The pause before the next round, after `roundsWithoutFrame` rounds in
+    // a row that played no frame: one interval, or after n of them
+    // 2^(n-1) intervals, at most kLongestBackoffMs and never under one interval.
+    static int RoundDelayMs(int intervalMs, int roundsWithoutFrame);
 
     // Milliseconds until the next round is due (-1: none is).
     int NextRoundInMs() const { return next_.isActive() ? next_.remainingTime() : -1; }

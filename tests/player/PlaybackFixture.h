@@ -55,6 +55,7 @@ protected:
         card.onCall = nullptr;
         card.calls.clear();
         reports.shown.clear();
+        reports.logTo = nullptr;
         reports.whileShown = nullptr;
         seen.clear();
         for (const auto& [name, content] : files) Write(name, content);
