@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -209,7 +210,7 @@ void PlayPlaylistPeriod(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;
     state.counters["ratio_to_36ms"] = (frameMs - kPlaylistFrameMs) / kShortWaitsMs;
     state.counters["cpu_ms_per_run"] = cpuS * 1000 / static_cast<double>(state.iterations());
-    state.counters["stretch_us"] = std::chrono::duration<double, std::micro>(Unit1::AwakeStretch()).count();
+    state.counters["awake_stretch_us"] = std::chrono::duration<double, std::micro>(Unit1::AwakeStretch()).count();
 }
 BENCHMARK(PlayPlaylistPeriod)
     ->ArgNames({"display", "matrix"})

@@ -70,7 +70,7 @@ MessageCount* messages = nullptr;
 // 36 one-millisecond waits by a tenth. A wait sleeps until shortly before
 // its deadline and spends the rest dispatching without sleeping. That
 // stretch costs CPU time, so it follows how late the recent wake-ups were:
-// a high percentile of them plus a margin, within bounds.
+// their median plus a margin, within bounds.
 class WakeLateness {
 public:
     Clock::duration Stretch() const { return stretch_; }
@@ -85,9 +85,11 @@ public:
 private:
     static constexpr std::size_t kSamples = 256;
     static constexpr std::size_t kRecomputeEvery = 16;
-    // The wake-up lateness at this share of the recent ones is covered.
-    static constexpr double kPercentile = 0.97;
-    static constexpr Clock::duration kMargin = std::chrono::microseconds(15);
+    // The wake-up lateness at this share of the recent ones is covered. The
+    // recent ones have a long tail (other programs, interrupts), and covering
+    // it would cost more awake time than the late wake-ups cost the columns.
+    static constexpr double kPercentile = 0.5;
+    static constexpr Clock::duration kMargin = std::chrono::microseconds(10);
     static constexpr Clock::duration kShortest = std::chrono::microseconds(20);
     static constexpr Clock::duration kLongest = std::chrono::microseconds(500);
 
@@ -124,8 +126,13 @@ public:
     Wake(const Wake&) = delete;
     Wake& operator=(const Wake&) = delete;
 
-    void ArmAt(Clock::time_point when) { Set(when.time_since_epoch()); }
+    void ArmAt(Clock::time_point when) {
+        Set(when.time_since_epoch());
+        armed_ = true;
+    }
+    // Nothing to do once it has gone off and been read.
     void Disarm() {
+        if (!armed_) return;
         Set(Clock::duration::zero());
         Drain();
     }
@@ -143,10 +150,11 @@ private:
     // A readable descriptor left unread would wake every later wait at once.
     void Drain() {
         std::uint64_t expirations;
-        [[maybe_unused]] const auto n = ::read(fd_, &expirations, sizeof expirations);
+        if (::read(fd_, &expirations, sizeof expirations) > 0) armed_ = false;
     }
 
     int fd_;
+    bool armed_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
