@@ -111,7 +111,9 @@ WakeLateness lateness;
 // Wakes the event dispatcher at an exact time. A Qt timer rounds to whole
 // milliseconds and restarts from "now" after every early wake-up, so a 1 ms
 // wait that a repaint interrupted would last 2 ms; a timer file descriptor
-// armed at the absolute deadline does not drift.
+// armed at the absolute deadline does not drift. Its expiry is not subject
+// to the process's timer slack, which widens only the time-outs of poll and
+// sleep calls (Qt's own timers): the wait needs no change to it.
 class Wake {
 public:
     Wake() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
