@@ -2,7 +2,8 @@
 # installs the Debian packages it needs (through sudo when not run as root),
 # and does nothing more when they are all there.
 
-# Building and running the program: nothing else.
+# Building and running the program: nothing else (libsystemd for the service
+# manager's notify protocol).
 PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libhidapi-dev libsystemd-dev
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
@@ -10,10 +11,11 @@ PACKAGE_PACKAGES := dpkg-dev file
 # The tests: GoogleTest and Benchmark; clang and its sanitizer and fuzzer
 # runtime; an X server, and tools that click in a real window and photograph
 # it; valgrind, which watches the core's tests inside the uninstrumented
-# parser too; and lintian, for the package test.
+# parser too; lintian, for the package test; and systemd, whose
+# systemd-analyze checks the package's service units.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
-                    valgrind $(PACKAGE_PACKAGES) lintian
+                    valgrind $(PACKAGE_PACKAGES) lintian systemd
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

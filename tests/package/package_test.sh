@@ -15,8 +15,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../e2e/harness.sh
 source "$HERE/../e2e/harness.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import; do
-    command -v "$tool" >/dev/null || skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick)"
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import systemd-analyze; do
+    command -v "$tool" >/dev/null ||
+        skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick, systemd)"
 done
 [[ $ART == /*/test-artifacts/* ]] || fail "unexpected artifact folder $ART"
 rm -rf "$ART"
@@ -43,6 +44,11 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/lib/led-matrix-player
 /usr/lib/led-matrix-player/Project1
 /usr/lib/led-matrix-player/libk8055d.so
+/usr/lib/systemd
+/usr/lib/systemd/system
+/usr/lib/systemd/system/led-matrix-player@.service
+/usr/lib/systemd/user
+/usr/lib/systemd/user/led-matrix-player.service
 /usr/lib/udev
 /usr/lib/udev/rules.d
 /usr/lib/udev/rules.d/60-k8055d.rules
@@ -104,6 +110,26 @@ if grep -rlaF -e "$SOURCE_DIR" -e "$BUILD_DIR" "$ROOT" "$ART/control" >"$ART/bui
 fi
 [[ $(readlink "$ROOT/usr/bin/led-matrix-player") == ../lib/led-matrix-player/Project1 ]] ||
     fail "the command links to $(readlink "$ROOT/usr/bin/led-matrix-player")"
+
+# The service units as the service manager reads them. The command they start
+# is checked above; here it is the unpacked one, since the package is not
+# installed. A warning fails as well as an error.
+note "systemd-analyze verify"
+mkdir -m 700 "$ART/units" "$ART/units/runtime"
+verify_unit() {
+    local unit=$1 as=$2
+    shift 2
+    sed "s|/usr/bin/led-matrix-player|$ROOT/usr/bin/led-matrix-player|" "$unit" >"$ART/units/$as"
+    XDG_RUNTIME_DIR=$ART/units/runtime systemd-analyze "$@" --man=no verify "$ART/units/$as" \
+        >"$ART/units/$as.log" 2>&1 || fail "systemd-analyze verify $as failed: $(cat "$ART/units/$as.log")"
+    [[ ! -s $ART/units/$as.log ]] || fail "systemd-analyze verify $as warns: $(cat "$ART/units/$as.log")"
+}
+verify_unit "$ROOT/usr/lib/systemd/user/led-matrix-player.service" led-matrix-player.service --user
+verify_unit "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" led-matrix-player@srv-matrix.service
+grep -qx 'ExecStart=/usr/bin/led-matrix-player --play ${LED_MATRIX_FOLDER}' \
+    "$ROOT/usr/lib/systemd/user/led-matrix-player.service" || fail "the user unit does not start --play"
+grep -qx 'SupplementaryGroups=plugdev' "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" ||
+    fail "the system template does not reach the card through plugdev"
 
 note "lintian"
 lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
