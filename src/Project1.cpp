@@ -56,8 +56,9 @@ int main(int argc, char* argv[]) {
     }
     const std::string program = QApplication::applicationName().toStdString();
     if (noDisplay && !line.play) {
-        WriteLine(program + ": no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; "
-                            "--play plays without");
+        WriteLine(program +
+                  ": no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; "
+                  "--play plays without");
         return player::kExitRefused;
     }
     if (noDisplay) WriteLine(program + ": no display: playing on Qt's offscreen platform");
@@ -72,7 +73,8 @@ int main(int argc, char* argv[]) {
     player::RepeatedLines failures(WriteLine);
     std::unique_ptr<Unit1::ErrorReportSink> reports;
     if (line.play)
-        reports = std::make_unique<Unit1::StandardErrorOnlySink>([&failures](const std::string& l) { failures.Write(l); });
+        reports =
+            std::make_unique<Unit1::StandardErrorOnlySink>([&failures](const std::string& l) { failures.Write(l); });
     std::unique_ptr<Unit1::TForm1> Form1;
     try {
         Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
@@ -93,9 +95,9 @@ int main(int argc, char* argv[]) {
     });
     service.FollowPlayback(*Form1);
     std::unique_ptr<player::UnattendedPlay> unattended;
-    if (line.play) unattended = std::make_unique<player::UnattendedPlay>(*Form1, failures, WriteLine, [&service] {
-        service.Ready();
-    });
+    if (line.play)
+        unattended =
+            std::make_unique<player::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
     else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
     const int exitCode = application.exec();
     service.Stopping();

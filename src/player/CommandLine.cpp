@@ -49,8 +49,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         "play",
         "Play unattended: connect the card, press \"Play Playlist\" once the window is up and again after each "
         "of its runs ends. Reports go to standard error only; no display is needed.");
-    const QCommandLineOption card("card", "Connect the card at address N (0..3, as the jumpers SK5 and SK6 say).",
-                                  "N");
+    const QCommandLineOption card("card", "Connect the card at address N (0..3, as the jumpers SK5 and SK6 say).", "N");
     const QCommandLineOption choose("choose-folder",
                                     "When the start folder holds no playlist.xml, ask for the folder to use.");
     // Qt's own help option would also offer --help-all, which only process() answers.

@@ -3,8 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QSocketNotifier>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QVariant>
 
 #include <sys/timerfd.h>
