@@ -118,7 +118,7 @@ TEST_F(UnattendedPlayTest, HaltKeepsThePositionAndStopsPressing) {
     Unattended();
     ASSERT_TRUE(Until([&] { return form->RunDepth() == 0 && card.Columns() >= 3 * 18; }));
     QTest::qWait(200);  // ten rounds' time
-    EXPECT_EQ(presses, 1);
+    ASSERT_EQ(presses, 1);
     EXPECT_EQ(Stretches(), Frames(0, 2, 0));
     EXPECT_EQ(form->Edit9->text(), "2");
     EXPECT_EQ(form->Button2->text(), "Weiter");
@@ -138,7 +138,11 @@ TEST_F(UnattendedPlayTest, NeverNestsIntoARunTheUserStarted) {
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(testsupport::WordFrames(4, 0), 30)}});
     card.openAnswer = 0;
     int deepest = 0;
-    Watch([&](int) { deepest = std::max(deepest, form->RunDepth()); });
+    // A round nested into the user's run is halted at once, so that the test ends.
+    Watch([&](int) {
+        deepest = std::max(deepest, form->RunDepth());
+        if (form->RunDepth() > 1) Unit1::Halted = true;
+    });
     Unattended(10);
     ASSERT_TRUE(Until([&] { return presses == 1 && form->RunDepth() == 0; }));
     // The user's "Auslesen" outlasts many rounds' intervals.
