@@ -2,11 +2,12 @@
 # installs the Debian packages it needs (through sudo when not run as root),
 # and does nothing more when they are all there.
 
-# Building and running the program: nothing else. dpkg-buildflags (dpkg-dev)
-# gives Debian's hardening flags; FreeSans (fonts-freefont-ttf) stands in for
-# the window's design face, so its captions fit; rsvg-convert (librsvg2-bin)
-# draws the icon's PNG sizes from its SVG.
-PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev \
+# Building and running the program: nothing else. libsystemd for the service
+# manager's notify protocol; dpkg-buildflags (dpkg-dev) gives Debian's
+# hardening flags; FreeSans (fonts-freefont-ttf) stands in for the window's
+# design face, so its captions fit; rsvg-convert (librsvg2-bin) draws the
+# icon's PNG sizes from its SVG.
+PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev libsystemd-dev \
                     dpkg-dev fonts-freefont-ttf librsvg2-bin
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
@@ -17,11 +18,12 @@ PACKAGE_PACKAGES := dpkg-dev file
 # watches the core's tests inside the uninstrumented parser too; umockdev,
 # which emulates the card on a USB bus for the real card library; and for the
 # package test lintian, the validators of the desktop and AppStream files,
-# readelf (binutils) for the hardening, and man-db for the manual page.
+# readelf (binutils) for the hardening, man-db for the manual page, and
+# systemd, whose systemd-analyze checks the service units.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
-                    desktop-file-utils appstream binutils man-db
+                    desktop-file-utils appstream binutils man-db systemd
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

@@ -1,38 +1,49 @@
 // The program entry: read the command line, enter the start folder, build the
 // window (which opens and lists playlist.xml), show it, and dispatch window
-// events until it is closed. Without arguments it starts in the working folder.
+// events until it is closed or a stop signal ends it. Without arguments it
+// starts in the working folder.
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
 #include "player/CommandLine.h"
 #include "player/MatrixWindow.h"
+#include "player/RepeatedLines.h"
+#include "player/ServiceNotifier.h"
 #include "player/StartFolder.h"
 #include "player/StartupFailure.h"
+#include "player/StopSignals.h"
 #include "player/UnattendedPlay.h"
 #include "player/Unit1.h"
 
 namespace {
 
-// Help and version are text only: they answer without a display as well.
-void NoDisplayNeededForText(int argc, char* argv[]) {
+void WriteLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// With no display to connect to, Qt's offscreen platform: refusals, help and
+// unattended play need none, and an interactive start is refused below.
+// A platform named on the command line or in QT_QPA_PLATFORM is kept.
+bool NoDisplay(int argc, char* argv[]) {
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (qEnvironmentVariableIsSet(variable)) return false;
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (!player::AsksForTextOnly(arguments)) return;
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (qEnvironmentVariableIsSet(variable)) return;
+    if (player::NamesPlatform(arguments)) return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    NoDisplayNeededForText(argc, argv);
+    const bool noDisplay = NoDisplay(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
     // The desktop entry's name: Wayland and task bars match the windows to it.
@@ -46,6 +57,14 @@ int main(int argc, char* argv[]) {
             return player::kExitRefused;
         case player::CommandLine::Outcome::Start: break;
     }
+    const std::string program = QApplication::applicationName().toStdString();
+    if (noDisplay && !line.play) {
+        WriteLine(program +
+                  ": no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; "
+                  "--play plays without");
+        return player::kExitRefused;
+    }
+    if (noDisplay) WriteLine(program + ": no display: playing on Qt's offscreen platform");
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
     const auto demo = [] {
@@ -53,28 +72,48 @@ int main(int argc, char* argv[]) {
     };
     if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder, demo)) return *exitCode;
 
+    player::ServiceNotifier service;
     card::K8055dLibrary library;  // looked up at its first use
     card::CardOutputs outputs;
     card::WatchedCard card(library, outputs, [&library] { return card::DescribeLibrary(library); });
-    // Unattended, nobody could click a box away: reports go to standard error only.
+    // Unattended, nobody could click a box away: reports go to standard
+    // error only, and a failure that repeats for days is written once a minute.
+    player::RepeatedLines failures(WriteLine);
     std::unique_ptr<Unit1::ErrorReportSink> reports;
-    if (line.play) reports = std::make_unique<Unit1::StandardErrorOnlySink>();
+    if (line.play)
+        reports =
+            std::make_unique<Unit1::StandardErrorOnlySink>([&failures](const std::string& l) { failures.Write(l); });
     std::unique_ptr<Unit1::TForm1> Form1;
     try {
         Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
     } catch (const std::exception& failure) {
         return Unit1::ReportStartupFailure(failure, !line.play);
     }
+    if (line.card) Form1->SetCardAddress(*line.card);
     player::MatrixWindow matrix(outputs);
     player::AttachToMainWindow(*Form1, matrix);
     Form1->show();
     if (line.matrix) matrix.show();
+
+    bool stoppedBySignal = false;
+    player::StopSignals stopSignals([&](int received) {
+        stoppedBySignal = true;
+        service.Stopping();
+        Form1->Stop(received >= 2);
+    });
+    service.FollowPlayback(*Form1);
     std::unique_ptr<player::UnattendedPlay> unattended;
-    if (line.play) unattended = std::make_unique<player::UnattendedPlay>(*Form1);
+    if (line.play)
+        unattended =
+            std::make_unique<player::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
+    else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
     const int exitCode = application.exec();
+    service.Stopping();
     unattended.reset();
+    // A stopped shop window is dark; a second signal does not wait for that.
+    if (line.play && stoppedBySignal) Form1->DarkenMatrix();
     Form1.reset();
     Unit1::Playlist.reset();
     Unit1::Movie.reset();
-    return exitCode;
+    return stoppedBySignal ? 0 : exitCode;
 }

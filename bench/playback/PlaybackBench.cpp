@@ -18,7 +18,8 @@
 // as in the program, with both display options on and both off, each with the
 // "Matrix" window hidden and shown. Meant for a real X server (xvfb.sh beside
 // this file), where painting costs what it costs on a desktop. Targets: at
-// most 1.10 on, 1.08 off, with or without the matrix window.
+// most 1.10 on, 1.08 off, with or without the matrix window. cpu_ms_per_run
+// is the process's CPU time per run of the playlist.
 
 #include <time.h>
 
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -189,12 +191,13 @@ void PlayPlaylistPeriod(benchmark::State& state) {
     form.Timer1Timer();
     form.Timer1->start();
     QApplication::processEvents();
-    double wallS = 0;
+    double wallS = 0, cpuS = 0;
     int frames = 0;
     for (auto _ : state) {
-        const double start = Seconds(CLOCK_MONOTONIC);
+        const double start = Seconds(CLOCK_MONOTONIC), cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         form.Button5->click();
         wallS += Seconds(CLOCK_MONOTONIC) - start;
+        cpuS += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         frames += Unit1::Movie->Get_Frame()->GetCount();
         if (!running->reports.shown.empty()) {
             state.SkipWithError("the run failed");
@@ -207,6 +210,8 @@ void PlayPlaylistPeriod(benchmark::State& state) {
     const double frameMs = wallS * 1000 / frames;
     state.counters["frame_ms"] = frameMs;
     state.counters["ratio_to_36ms"] = (frameMs - kPlaylistFrameMs) / kShortWaitsMs;
+    state.counters["cpu_ms_per_run"] = cpuS * 1000 / static_cast<double>(state.iterations());
+    state.counters["awake_stretch_us"] = std::chrono::duration<double, std::micro>(Unit1::AwakeStretch()).count();
 }
 BENCHMARK(PlayPlaylistPeriod)
     ->ArgNames({"display", "matrix"})

@@ -25,10 +25,12 @@ std::optional<QString> FolderProblem(const QString& folder) {
     return std::nullopt;
 }
 
-bool AsksForTextOnly(const QStringList& arguments) {
+bool NamesPlatform(const QStringList& arguments) {
     for (const QString& argument : arguments.mid(1)) {
         if (argument == "--") return false;
-        if (argument == "-h" || argument == "--help" || argument == "-v" || argument == "--version") return true;
+        if (argument == "-platform" || argument == "--platform" || argument.startsWith("-platform=") ||
+            argument.startsWith("--platform="))
+            return true;
     }
     return false;
 }
@@ -45,14 +47,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption matrix("matrix", "Open the \"Matrix\" window, which shows what the card receives (F2).");
     const QCommandLineOption play(
         "play",
-        "Play unattended: press \"Play Playlist\" once the window is up and again one refresh interval after "
-        "each of its runs ends. Reports go to standard error only.");
+        "Play unattended: connect the card, press \"Play Playlist\" once the window is up and again after each "
+        "of its runs ends. Reports go to standard error only; no display is needed.");
+    const QCommandLineOption card("card", "Connect the card at address N (0..3, as the jumpers SK5 and SK6 say).", "N");
     const QCommandLineOption choose("choose-folder",
                                     "When the start folder holds no playlist.xml, ask for the folder to use.");
     // Qt's own help option would also offer --help-all, which only process() answers.
     const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
     const QCommandLineOption version(QStringList{"v", "version"}, "Show the version.");
-    parser.addOptions({matrix, play, choose, help, version});
+    parser.addOptions({matrix, play, card, choose, help, version});
 
     if (!parser.parse(arguments)) return Refused(parser.errorText());
     if (parser.isSet(help)) {
@@ -72,12 +75,22 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return Refused(QStringLiteral("one FOLDER or PLAYLIST-FILE at most, not %1").arg(positional.size()));
 
     CommandLine line;
+    if (parser.isSet(card)) {
+        const QString value = parser.value(card);
+        static const QStringList kAddresses{"0", "1", "2", "3"};
+        if (!kAddresses.contains(value))
+            return Refused(QStringLiteral("--card takes 0, 1, 2 or 3, not '%1'").arg(value));
+        line.card = value.toInt();
+    }
     line.matrix = parser.isSet(matrix);
     line.play = parser.isSet(play);
     line.chooseFolder = parser.isSet(choose);
     if (positional.isEmpty()) return line;
     const QFileInfo given(positional.front());
     if (!given.exists()) return Refused(QStringLiteral("'%1' does not exist").arg(positional.front()));
+    if (!given.isDir() && given.fileName() != "playlist.xml")
+        return Refused(QStringLiteral("'%1' is not playlist.xml: the player reads playlist.xml in that folder")
+                           .arg(positional.front()));
     const QString folder = given.isDir() ? given.absoluteFilePath() : given.absolutePath();
     if (const auto problem = FolderProblem(folder)) return Refused(*problem);
     line.folder = QDir::cleanPath(folder);

@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line: [FOLDER | PLAYLIST-FILE], --matrix, --play,
-// --choose-folder, --help, --version. Qt's own options (-platform, ...) are
+// --card N, --choose-folder, --help, --version. Qt's own options (-platform, ...) are
 // taken off by QApplication before this sees the arguments.
 
 #include <QString>
@@ -24,19 +24,20 @@ struct CommandLine {
     bool matrix = false;        // open the "Matrix" window with the main window
     bool play = false;          // play the playlist round and round, reports to standard error only
     bool chooseFolder = false;  // ask for a folder when the start folder holds no playlist.xml
+    std::optional<int> card;    // the card address 0..3 the jumper boxes start at
 };
 
 inline constexpr int kExitRefused = 2;
 
 // Reads `arguments` (the program's name first). A FOLDER is the start folder;
-// a PLAYLIST-FILE starts in its folder, where playlist.xml is still what is
-// read. A path that does not exist, or a folder that cannot be read or
-// entered, is refused.
+// a PLAYLIST-FILE, which must be named playlist.xml, starts in its folder. A
+// path that does not exist, a file of another name, a folder that cannot be
+// read or entered, and a --card outside 0..3 are refused.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// Whether the raw command line (Qt's options still in it) asks for help or
-// the version, which need no display.
-bool AsksForTextOnly(const QStringList& arguments);
+// Whether the raw command line (Qt's options still in it) names a platform
+// plugin with -platform.
+bool NamesPlatform(const QStringList& arguments);
 
 // Whether `folder` holds a playlist.xml for the program to read.
 bool HoldsPlaylist(const QString& folder);

@@ -19,21 +19,23 @@ void MessageBoxSink::Show(const QString& title, const QString& text) {
 
 FailureReporter::FailureReporter(ErrorReportSink& sink) : sink_(sink) {}
 
+void ErrorReportSink::Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 namespace {
 
-void WriteToStandardError(const std::string& kind, const std::string& message) {
-    std::fprintf(stderr, "%s: %s: %s\n", ProgramFileName().c_str(), kind.c_str(), message.c_str());
+std::string LogLine(const std::string& kind, const std::string& message) {
+    return ProgramFileName() + ": " + kind + ": " + message;
 }
 
 }  // namespace
 
 void FailureReporter::Report(const std::string& kind, const std::string& message) {
-    WriteToStandardError(kind, message);
+    sink_.Log(LogLine(kind, message));
     Show(message);
 }
 
 void FailureReporter::ReportAfterHandler(const std::string& kind, const std::string& message) {
-    WriteToStandardError(kind, message);
+    sink_.Log(LogLine(kind, message));
     if (open_ || pending_) return;
     pending_ = message;
     const auto show = [this] { ShowPending(); };

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Unit1 {
 
@@ -16,6 +18,8 @@ class ErrorReportSink {
 public:
     virtual ~ErrorReportSink() = default;
     virtual void Show(const QString& title, const QString& text) = 0;
+    // Writes one line about a failure, shown or not; standard error unless told otherwise.
+    virtual void Log(const std::string& line);
 };
 
 // A modal box with the error icon and an OK button.
@@ -29,15 +33,20 @@ private:
 };
 
 // Shows nothing: for unattended play, where no one is there to click a box
-// away. FailureReporter has written every failure to standard error already.
+// away. Every failure goes to `log` (standard error, with repeats held back).
 class StandardErrorOnlySink : public ErrorReportSink {
 public:
+    explicit StandardErrorOnlySink(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
     void Show(const QString&, const QString&) override {}
+    void Log(const std::string& line) override { log_(line); }
+
+private:
+    std::function<void(const std::string&)> log_;
 };
 
 // Shows one report at a time: the refresh tick goes on firing under an open
 // box, and its failures must not pile up one box inside the other. Every
-// failure is written to standard error with its kind, shown or not.
+// failure is logged with its kind, shown or not.
 class FailureReporter {
 public:
     explicit FailureReporter(ErrorReportSink& sink);

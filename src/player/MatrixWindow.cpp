@@ -53,7 +53,7 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     setMinimumSize(200, 100);
     resize(560, 280);
     refresh_.setTimerType(Qt::PreciseTimer);
-    Unit1::MarkPaintOnly(refresh_);
+    Unit1::MarkHousekeeping(refresh_);
     // Paints where playback's waits have time for them, as the main window does.
     new PaintPacer(*this);
     connect(&refresh_, &QTimer::timeout, this, &MatrixWindow::RepaintWhenChanged);

@@ -18,8 +18,6 @@ constexpr auto kPaintRoom = std::chrono::milliseconds(3);
 // Playback of frames shorter than kPaintRoom has no such wait; its window is
 // still painted this often.
 constexpr qint64 kLongestHoldMs = 100;
-// A paint held for want of room is tried again this soon, at a later wait.
-constexpr int kRetryMs = 1;
 
 }  // namespace
 
@@ -32,7 +30,7 @@ int ScreenFrameMs(const QWidget& widget) {
 PaintPacer::PaintPacer(QWidget& window) : QObject(&window), window_(window) {
     deferred_.setSingleShot(true);
     deferred_.setTimerType(Qt::PreciseTimer);
-    Unit1::MarkPaintOnly(deferred_);
+    Unit1::MarkHousekeeping(deferred_);
     connect(&deferred_, &QTimer::timeout, this, &PaintPacer::PaintNow);
     window_.installEventFilter(this);
 }
@@ -44,14 +42,34 @@ bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_ || event->type() != QEvent::UpdateRequest) return false;
     if (MayPaintNow()) {
         deferred_.stop();
+        held_ = false;
         sincePaint_.start();
         return false;
     }
-    if (!deferred_.isActive()) {
-        const qint64 untilRefresh = ScreenFrameMs(window_) - sincePaint_.elapsed();
-        deferred_.start(static_cast<int>(std::max<qint64>(untilRefresh, kRetryMs)));
-    }
+    held_ = true;
+    Hold();
     return true;
+}
+
+// Too soon after the last paint: until a refresh interval has passed. For
+// want of room in the wait in progress: until the next wait that has room
+// begins, or until it has been held too long, whichever comes first; never
+// by waking the loop again and again to look.
+void PaintPacer::Hold() {
+    if (deferred_.isActive()) return;
+    const qint64 sinceMs = sincePaint_.elapsed();
+    const int frameMs = ScreenFrameMs(window_);
+    if (sinceMs < frameMs) {
+        deferred_.start(static_cast<int>(frameMs - sinceMs));
+        return;
+    }
+    deferred_.start(static_cast<int>(std::max<qint64>(kLongestHoldMs - sinceMs, 1)));
+    if (waitingForRoom_) return;
+    waitingForRoom_ = true;
+    Unit1::AtNextWaitWithRoom(*this, kPaintRoom, [this] {
+        waitingForRoom_ = false;
+        PaintNow();
+    });
 }
 
 // Once a refresh interval has passed: at once outside playback's waits, in a
@@ -67,6 +85,7 @@ bool PaintPacer::MayPaintNow() const {
 }
 
 void PaintPacer::PaintNow() {
+    if (!held_) return;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(&window_, &request);
 }

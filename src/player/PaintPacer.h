@@ -29,11 +29,14 @@ protected:
 
 private:
     bool MayPaintNow() const;
+    void Hold();
     void PaintNow();
 
     QWidget& window_;
     QElapsedTimer sincePaint_;
     QTimer deferred_;
+    bool held_ = false;            // an update request is held back
+    bool waitingForRoom_ = false;  // a call at the next wait with room is due
 };
 
 }  // namespace player

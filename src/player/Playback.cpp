@@ -47,15 +47,18 @@ void TForm1::PlayMovie() {
     for (;;) {
         std::int32_t n = FrameNumber(Edit9);
         if (!Movie) return;
-        while (n < FrameCount() && !Halted) {
+        while (n < FrameCount() && !Halted && stop_ == StopAt::None) {
             Edit9->setText(QString::number(n));
+            emit FrameStarted(n);
             if (CheckBox1->isChecked())
                 for (int k = 0; k < kRows; ++k) rowEdits_[k]->setText(QString::fromStdString(Row(n, k)));
-            for (int c = 1; c <= kColumns; ++c) ColumnStep(n, c);
+            for (int c = 1; c <= kColumns && stop_ != StopAt::ColumnStep; ++c) ColumnStep(n, c);
+            if (stop_ != StopAt::None) return;
             // Read before the wait, so that no view of this movie is held
             // across it: a run nested in the wait may load another one.
             const std::int32_t durationMs = Movie->Get_Frame()->Get_Item(n)->Get_Duration();
             PumpWait(durationMs);
+            if (stop_ != StopAt::None) return;
             // Edit9 hands the frame over: a number typed meanwhile is taken up.
             if (n < FrameCount()) n = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameNumber(Edit9)) + 1u);
         }
@@ -72,6 +75,10 @@ void TForm1::PlayMovie() {
 void TForm1::ColumnStep(std::int32_t frame, int column) {
     std::string bits;
     for (int k = 0; k < kRows; ++k) bits += runtime::CharacterAt(Row(frame, k), static_cast<std::size_t>(column));
+    ColumnOut(bits);
+}
+
+void TForm1::ColumnOut(const std::string& bits) {
     if (CheckBox2->isChecked()) Edit10->setText(QString::fromStdString(bits));
     // Nothing may fail between the column and the "all off" after it: the
     // strobe wait is made ready before the column goes out.
@@ -103,6 +110,10 @@ void TForm1::Button2Click() {
     Halted = false;
     Button2->setText("Halt");
     PlayMovie();
+}
+
+void TForm1::DarkenMatrix() {
+    for (int c = 1; c <= kColumns && stop_ != StopAt::ColumnStep; ++c) ColumnOut("00000000");
 }
 
 bool TForm1::NextEntry() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -12,12 +13,25 @@ namespace Unit1 {
 
 // Waits `ms` milliseconds: sleeps until new events or shortly before the
 // deadline, dispatches everything pending, and loops until the deadline,
-// without sleeping for its last fraction of a millisecond. 0 or below
-// returns at once and dispatches nothing. A handler dispatched inside the
-// wait can make it end late, never early. Once the application is ending it
-// returns right after it has dispatched something; a wait in which nothing
-// arrives still lasts its time.
+// without sleeping for its last fraction of a millisecond (as long as the
+// kernel has lately woken the wait late, within bounds). 0 or below returns
+// at once and dispatches nothing. A handler dispatched inside the wait can
+// make it end late, never early, however late. Once the application is
+// ending it returns right after it has dispatched something; a wait in which
+// nothing arrives still lasts its time.
 void PumpWait(std::int32_t ms);
+
+// Ends every wait in progress once the handler that runs inside it returns;
+// later waits are not affected.
+void EndWaitsInProgress();
+
+// The stretch before a deadline that a wait now spends awake.
+std::chrono::steady_clock::duration AwakeStretch();
+
+// Calls `call` once, from inside the next wait that begins with at least
+// `room` before its deadline, before that wait sleeps; never when `context`
+// is gone by then.
+void AtNextWaitWithRoom(QObject& context, std::chrono::steady_clock::duration room, std::function<void()> call);
 
 // The time the innermost wait in progress has left before its deadline (zero
 // or less once it is due, while a handler it dispatched still runs); no value
@@ -42,8 +56,9 @@ void SetTickOffset(std::uint32_t offset);
 void SetApplicationEnding(bool ending);
 bool ApplicationEnding();
 
-// Marks a timer that only brings what a window shows to the screen: once the
-// application is ending, its ticks do not end a wait early.
-void MarkPaintOnly(QObject& timer);
+// Marks a timer that only keeps things going (bringing what a window shows
+// to the screen, the service watchdog's pings): once the application is
+// ending, its ticks do not end a wait early.
+void MarkHousekeeping(QObject& timer);
 
 }  // namespace Unit1

@@ -1,22 +1,71 @@
 #include "UnattendedPlay.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "ErrorReport.h"
 #include "PumpWait.h"
 
 namespace player {
 
-UnattendedPlay::UnattendedPlay(Unit1::TForm1& form) : form_(form) {
+UnattendedPlay::UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
+                               std::function<void()> firstPress)
+    : form_(form), lines_(lines), log_(std::move(log)), firstPress_(std::move(firstPress)) {
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
-    connect(&next_, &QTimer::timeout, this, &UnattendedPlay::Press);
+    connect(&next_, &QTimer::timeout, this, &UnattendedPlay::Round);
+    connect(&form_, &Unit1::TForm1::FrameStarted, this, &UnattendedPlay::FrameStarted);
     next_.start(0);
 }
 
-void UnattendedPlay::Press() {
-    // A closed window ends the program once its runs are over; nothing more to press.
-    if (!form_.isVisible() || Unit1::ApplicationEnding()) return;
+void UnattendedPlay::Round() {
+    // A closed or stopping window ends the program once its runs are over; nothing more to press.
+    if (!form_.isVisible() || Unit1::ApplicationEnding() || form_.Stopping()) return;
+    const int intervalMs = form_.Timer1->interval();
+    // A run the user started goes on undisturbed; a halt holds the rounds.
+    if (form_.RunDepth() > 0 || Unit1::Halted) {
+        next_.start(intervalMs);
+        return;
+    }
+    if (!connected_) Connect();
+    previousPress_ = press_ == Clock::time_point() ? Clock::now() : press_;
+    press_ = Clock::now();
+    played_ = false;
+    if (firstPress_) std::exchange(firstPress_, nullptr)();
+    pressing_ = true;
     // The click runs the whole run, with its report of a failure, before it returns.
     form_.Button5->click();
-    if (form_.isVisible() && !Unit1::ApplicationEnding()) next_.start(form_.Timer1->interval());
+    pressing_ = false;
+    if (!form_.isVisible() || Unit1::ApplicationEnding() || form_.Stopping()) return;
+    roundsWithoutFrame_ = played_ ? 0 : roundsWithoutFrame_ + 1;
+    next_.start(RoundDelayMs(intervalMs, roundsWithoutFrame_));
+}
+
+int UnattendedPlay::RoundDelayMs(int intervalMs, int roundsWithoutFrame) {
+    if (roundsWithoutFrame <= 1) return intervalMs;
+    const long long backoffMs = static_cast<long long>(intervalMs) << std::min(roundsWithoutFrame - 1, 20);
+    return static_cast<int>(std::max<long long>(std::min<long long>(backoffMs, kLongestBackoffMs), intervalMs));
+}
+
+// As a click on "Connect"; Label1 says what came of it.
+void UnattendedPlay::Connect() {
+    form_.Button3->click();
+    const std::string status = form_.Label1->text().toStdString();
+    const bool missing = form_.Label1->text().endsWith(" not found");
+    if (missing && !cardMissing_) log_(Unit1::ProgramFileName() + ": " + status + ", trying again before each round");
+    if (!missing && cardMissing_) log_(Unit1::ProgramFileName() + ": " + status);
+    cardMissing_ = missing;
+    connected_ = !missing;
+}
+
+// The first frame of a round: failures of the rounds before that did not
+// come again are over. Those of rounds that played no frame end here; others
+// (a refresh that fails every second) only once a whole round went by
+// without them.
+void UnattendedPlay::FrameStarted() {
+    if (!pressing_ || played_) return;
+    played_ = true;
+    lines_.EndThoseQuietSince(roundsWithoutFrame_ > 0 ? press_ : previousPress_);
 }
 
 }  // namespace player

@@ -1,28 +1,61 @@
 #pragma once
-// Unattended play, for a matrix that nobody looks after: "Play Playlist" is
-// pressed once the window is up, and again one refresh interval after each
-// run it started ends, however it ended, so the playlist plays round and
-// round and picks up edits to it.
+// Unattended play, for a matrix that nobody looks after. Once the window is
+// up the card is connected as "Connect" does, and "Play Playlist" pressed;
+// after each run it started ends, it presses again, so the playlist plays
+// round and round and picks up edits to it. It presses only while no run is
+// going and playback is not halted: a halt stops the rounds where they
+// stand until "Weiter" or "Play Playlist" by hand, and a run the user
+// started is never nested into. While no card answers, "Connect" is pressed
+// again before each round. A round that plays no frame is tried again after
+// 1, 2, 4 ... up to 60 seconds.
 
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
+
+#include "RepeatedLines.h"
 #include "Unit1.h"
 
 namespace player {
 
 class UnattendedPlay : public QObject {
-    Q_OBJECT
-
 public:
-    // The first press comes once the event loop runs. `form` must outlive this object.
-    explicit UnattendedPlay(Unit1::TForm1& form);
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kLongestBackoffMs = 60'000;
+
+    // The first round comes once the event loop runs. `form` and `lines`
+    // (where failures are logged, repeats held back) must outlive this
+    // object; lines about the card go to `log`. `firstPress` is called once,
+    // as the first press of "Play Playlist" is made.
+    UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
+                   std::function<void()> firstPress = {});
+
+    // The pause before the next round, after `roundsWithoutFrame` rounds in
+    // a row that played no frame: one interval, or after n of them
+    // 2^(n-1) intervals, at most kLongestBackoffMs and never under one interval.
+    static int RoundDelayMs(int intervalMs, int roundsWithoutFrame);
+
+    // Milliseconds until the next round is due (-1: none is).
+    int NextRoundInMs() const { return next_.isActive() ? next_.remainingTime() : -1; }
 
 private:
-    void Press();
+    void Round();
+    void Connect();
+    void FrameStarted();
 
     Unit1::TForm1& form_;
+    RepeatedLines& lines_;
+    std::function<void(const std::string&)> log_;
+    std::function<void()> firstPress_;
     QTimer next_;
+    bool connected_ = false;    // "Connect" has been pressed and the card did answer
+    bool cardMissing_ = false;  // the latest "Connect" found no card
+    bool pressing_ = false;     // inside its press of "Play Playlist"
+    bool played_ = false;       // the round in progress has begun a frame
+    int roundsWithoutFrame_ = 0;
+    Clock::time_point press_, previousPress_;
 };
 
 }  // namespace player

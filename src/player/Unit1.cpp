@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include <new>
@@ -67,6 +68,11 @@ void TForm1::Button3Click() {
     }
 }
 
+void TForm1::SetCardAddress(int address) {
+    sk5->setChecked((address & 1) == 0);
+    sk6->setChecked((address & 2) == 0);
+}
+
 void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHandler) {
     // The program ends only once the outermost handler has returned: a tick
     // dispatched under a failure report of an ended run must not close it.
@@ -84,11 +90,26 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
     if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
     else if (failure) reporter_.Report(failure->first, failure->second);
     if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) {
+        if (Stopping()) return FinishStop();
         // A report still waiting is shown before the program ends.
         reporter_.ShowPending();
         close();
     }
 }
+
+void TForm1::Stop(bool afterColumnStep) {
+    const StopAt at = afterColumnStep ? StopAt::ColumnStep : StopAt::FrameBoundary;
+    if (at > stop_) stop_ = at;
+    SetApplicationEnding(true);
+    EndWaitsInProgress();
+    // A box waiting for a click would hold the run that reported into it.
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    if (runDepth_ == 0 && dispatchDepth_ == 0) FinishStop();
+}
+
+// The runs have returned: the window closes, which ends the event loop
+// (the Matrix window never keeps the program going).
+void TForm1::FinishStop() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A run in progress goes on to its end with shortened waits; the window

@@ -83,8 +83,28 @@ public:
     // Loads the next playlist entry's movie; false when there is none.
     bool NextEntry();
 
+    // Ticks the jumper boxes "sk5" and "sk6" for card address 0..3.
+    void SetCardAddress(int address);
+
     // How many runs are on the stack now.
     int RunDepth() const { return runDepth_; }
+
+    // Stops the program without waiting for the rest of the run: every run
+    // stops at its next frame boundary (at once, `afterColumnStep`, once the
+    // column step in progress is complete), a frame's wait in progress ends,
+    // an open report box is closed, and the window closes once the runs have
+    // returned, which ends the program with exit code 0.
+    void Stop(bool afterColumnStep);
+    // Whether Stop was called.
+    bool Stopping() const { return stop_ != StopAt::None; }
+    // Shifts 18 dark columns into the matrix, column step by column step (all
+    // outputs off, strobe pulse and all), unless a stop after the column step
+    // comes first.
+    void DarkenMatrix();
+
+signals:
+    // A run begins frame `frame` of the loaded movie (Edit9 shows it).
+    void FrameStarted(std::int32_t frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +119,9 @@ private:
     // Throws when kMaxNestedRuns runs are on the stack already.
     void RefuseRunBeyondBound() const;
     void ColumnStep(std::int32_t frame, int column);
+    // One column out: the column string, the strobe pulse, all outputs off.
+    void ColumnOut(const std::string& bits);
+    void FinishStop();
     std::string Row(std::int32_t frame, int row);
     std::int32_t FrameCount();
     // Runs a handler from its event: reports what it throws (inside the
@@ -112,6 +135,8 @@ private:
     std::array<QLineEdit*, 8> rowEdits_{};
     int runDepth_ = 0;
     int dispatchDepth_ = 0;  // handlers running from their events, nested
+    enum class StopAt { None, FrameBoundary, ColumnStep };
+    StopAt stop_ = StopAt::None;
 };
 
 // Lines of a memo, as the program appended them.

@@ -321,12 +321,11 @@ ${ROWS[*]:0:5}
     check_trace
 }
 
-# --play under the offscreen platform: nobody clicks, the playlist plays round
-# and round, a failing entry is reported on standard error and the next round
-# follows, and an edit to the playlist is picked up. Nothing opens the card,
-# so the library drops every call.
+# --play under the offscreen platform: nobody clicks, the card is connected,
+# the playlist plays round and round, a failing entry is reported on standard
+# error once and the next round follows, and an edit to the playlist is
+# picked up.
 scenario_play_unattended() {
-    CARD_FATE="dropped "
     write_movie a.xml 5:1 5:2
     write_movie bad.xml 5:3:2:4:x
     write_movie c.xml 5:4
@@ -337,11 +336,14 @@ scenario_play_unattended() {
         expect_frames bad.xml 0
     done
     (($(expected_lines) == 3 * (4 * 108 + 3 * 6))) || fail "fixture: bad.xml should stop after 3 columns"
+    # The card is connected once, before the first round.
+    sed -i '1i open 0' "$EXPECTED"
     start_program --play -platform offscreen
     wait_for_trace "$(expected_lines)"
     check_trace
-    (($(grep -cF "'x' ist kein gültiger Integerwert" "$ART/program.log") >= 3)) ||
-        fail "the failures of three rounds are not all on standard error (see $ART/program.log)"
+    # The same failure in every round is written once within a minute.
+    (($(grep -cF "'x' ist kein gültiger Integerwert" "$ART/program.log") == 1)) ||
+        fail "the failure of three rounds is not on standard error exactly once (see $ART/program.log)"
     write_playlist c.xml:0
     poll 60 "a round of the edited playlist" c_round_seen
     program_running || fail "the program ended (see $ART/program.log)"
@@ -364,11 +366,32 @@ scenario_command_line() {
     grep -q '^Exception .* in Modul Project1 bei ' "$ART/program.log" ||
         fail "no start-up failure text on standard error (see $ART/program.log)"
 
+    # Without a display: refusals in one line, exit 2; an interactive start
+    # is refused too, and --play needs none.
+    echo '<playlist/>' >"$WORK/other.xml"
+    local args expected
+    while IFS='|' read -r args expected; do
+        code=0
+        # shellcheck disable=SC2086
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$BIN/Project1" $args \
+            >"$ART/out.txt" 2>"$ART/err.txt" || code=$?
+        ((code == 2)) || fail "'$args' without a display ended with $code, expected 2"
+        [[ ! -s $ART/out.txt && "$(cat "$ART/err.txt")" == "Project1: $expected" ]] ||
+            fail "'$args' without a display said: $(cat "$ART/out.txt" "$ART/err.txt")"
+    done <<ROWS
+--card 7|--card takes 0, 1, 2 or 3, not '7'
+--play $ART/nowhere|'$ART/nowhere' does not exist
+--loud|Unknown option 'loud'.
+$WORK/other.xml|'$WORK/other.xml' is not playlist.xml: the player reads playlist.xml in that folder
+$WORK|no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; --play plays without
+ROWS
+
     write_movie m.xml 5:1
     write_playlist m.xml:0
-    CARD_FATE="dropped "
-    (cd / && exec "$BIN/Project1" --play -platform offscreen "$WORK/playlist.xml") >"$ART/program.log" 2>&1 &
+    (cd / && exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$BIN/Project1" --play --card 2 \
+        "$WORK/playlist.xml") >"$ART/program.log" 2>&1 &
     APP_PID=$!
+    expect_line "open 2"
     expect_plays m.xml 2
     wait_for_trace "$(expected_lines)"
     check_trace
@@ -413,6 +436,41 @@ ${held[*]:0:5}
 (see $SHOT)"
     convert "$SHOT" -crop "${WIN_W}x$((MATRIX_Y + MATRIX_H - WIN_Y))+$WIN_X+$WIN_Y" +repage -strip \
         "$ART/shots/readme-matrix-scroller.png"
+}
+
+# --play stopped by SIGTERM during a long frame's wait: the wait ends, the
+# frame's columns are whole, 18 dark columns follow, and the program exits 0
+# at once. A second signal right after the first ends it after the column
+# step in progress, before all the dark columns are out.
+scenario_stop_signal() {
+    write_movie s.xml 5:1 20000:2 5:3
+    write_playlist s.xml:0
+    local signals dark column started took
+    for signals in 1 2; do
+        : >"$TRACE"
+        : >"$EXPECTED"
+        expect_line "open 0"
+        expect_frames s.xml 0 1
+        start_program --play -platform offscreen
+        wait_for_trace "$(expected_lines)"
+        sleep 0.5
+        started=$(date +%s%N)
+        kill -TERM "$APP_PID"
+        dark=18
+        ((signals == 1)) || kill -INT "$APP_PID"
+        expect_exit 0
+        took=$((($(date +%s%N) - started) / 1000000))
+        ((took < 3000)) || fail "the program took $took ms to stop"
+        if ((signals == 2)); then
+            dark=$((($(trace_lines) - $(expected_lines)) / 6))
+            ((dark < 18)) || fail "all 18 dark columns went out after a second signal"
+        fi
+        for ((column = 0; column < dark; column++)); do
+            printf 'word 0\nanalog 1 255\nanalog 2 255\nanalog 1 0\nanalog 2 0\nword 0\n' >>"$EXPECTED"
+        done
+        check_trace
+        ! grep -q "Exception" "$ART/program.log" || fail "a failure was reported (see $ART/program.log)"
+    done
 }
 
 c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "$(printf '%s' "${FRAME_TRACE[c.xml#0]}" | sed "s/^/$CARD_FATE/")" ]]; }

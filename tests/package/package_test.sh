@@ -17,8 +17,9 @@ source "$HERE/../e2e/harness.sh"
 # shellcheck source=handing_on.sh
 source "$HERE/handing_on.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import; do
-    command -v "$tool" >/dev/null || skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick)"
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool xwininfo import systemd-analyze; do
+    command -v "$tool" >/dev/null ||
+        skip "needs $tool (packages dpkg-dev, file, lintian, xvfb, xdotool, x11-utils, imagemagick, systemd)"
 done
 handing_on_tools
 [[ $ART == /*/test-artifacts/* ]] || fail "unexpected artifact folder $ART"
@@ -47,6 +48,11 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/lib/led-matrix-player
 /usr/lib/led-matrix-player/Project1
 /usr/lib/led-matrix-player/libk8055d.so
+/usr/lib/systemd
+/usr/lib/systemd/system
+/usr/lib/systemd/system/led-matrix-player@.service
+/usr/lib/systemd/user
+/usr/lib/systemd/user/led-matrix-player.service
 /usr/lib/udev
 /usr/lib/udev/rules.d
 /usr/lib/udev/rules.d/60-k8055d.rules
@@ -104,10 +110,10 @@ DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"
 DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
 # Exactly the window's font and the packages of the libraries the binaries
-# link, nothing more: the card library reaches the card through libusb alone,
+# link (libsystemd for the service protocol), nothing more: the card library reaches the card through libusb alone,
 # no hidapi and nothing the tests emulate the bus with. Debian 13 renamed some
 # of them with a t64 suffix.
-EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libusb-1.0-0"
+EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libsystemd0 libusb-1.0-0"
 [[ $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs) == "$EXPECTED_DEPENDS" ]] ||
     fail "Depends names $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs), expected $EXPECTED_DEPENDS: $DEPENDS"
 # Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
@@ -138,6 +144,26 @@ check_licence
 check_hardening
 check_desktop_metadata
 check_manual_page
+
+# The service units as the service manager reads them. The command they start
+# is checked above; here it is the unpacked one, since the package is not
+# installed. A warning fails as well as an error.
+note "systemd-analyze verify"
+mkdir -m 700 "$ART/units" "$ART/units/runtime"
+verify_unit() {
+    local unit=$1 as=$2
+    shift 2
+    sed "s|/usr/bin/led-matrix-player|$ROOT/usr/bin/led-matrix-player|" "$unit" >"$ART/units/$as"
+    XDG_RUNTIME_DIR=$ART/units/runtime systemd-analyze "$@" --man=no verify "$ART/units/$as" \
+        >"$ART/units/$as.log" 2>&1 || fail "systemd-analyze verify $as failed: $(cat "$ART/units/$as.log")"
+    [[ ! -s $ART/units/$as.log ]] || fail "systemd-analyze verify $as warns: $(cat "$ART/units/$as.log")"
+}
+verify_unit "$ROOT/usr/lib/systemd/user/led-matrix-player.service" led-matrix-player.service --user
+verify_unit "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" led-matrix-player@srv-matrix.service
+grep -qx 'ExecStart=/usr/bin/led-matrix-player --play ${LED_MATRIX_FOLDER}' \
+    "$ROOT/usr/lib/systemd/user/led-matrix-player.service" || fail "the user unit does not start --play"
+grep -qx 'SupplementaryGroups=plugdev' "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" ||
+    fail "the system template does not reach the card through plugdev"
 
 note "lintian"
 lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||

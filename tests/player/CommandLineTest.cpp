@@ -51,8 +51,9 @@ TEST(CommandLine, ReadsFolderFileAndOptions) {
         {"a folder with a trailing slash", {shows + "/"}, Outcome::Start, shows, false, false, false, ""},
         {"a relative folder becomes absolute", {"shows"}, Outcome::Start, shows, false, false, false, ""},
         {"the playlist file: its folder", {shows + "/playlist.xml"}, Outcome::Start, shows, false, false, false, ""},
-        {"another file: its folder, where playlist.xml is still read",
-         {"shows/other.xml"}, Outcome::Start, shows, false, false, false, ""},
+        {"another file is refused: the player reads playlist.xml", {"shows/other.xml"}, Outcome::Refuse,
+         std::nullopt, false, false, false,
+         name + ": 'shows/other.xml' is not playlist.xml: the player reads playlist.xml in that folder"},
         {"a missing folder is refused", {"nowhere"}, Outcome::Refuse, std::nullopt, false, false, false,
          name + ": 'nowhere' does not exist"},
         {"a missing file in a folder that exists is refused", {shows + "/gone.xml"}, Outcome::Refuse, std::nullopt,
@@ -85,23 +86,51 @@ TEST(CommandLine, ReadsFolderFileAndOptions) {
     }
 }
 
-// Help and version are asked for before Qt has taken its own options off.
-TEST(CommandLine, TellsWhenOnlyTextIsAskedFor) {
+// --card N: the address the jumper boxes start at, and what is refused.
+TEST(CommandLine, ReadsTheCardAddress) {
+    const QString name = QCoreApplication::applicationName();
     const struct {
         QStringList arguments;
-        bool textOnly;
+        std::optional<int> card;
+        QString refusal;
     } rows[] = {
-        {{}, false},
-        {{"--version"}, true},
-        {{"-platform", "offscreen", "-h"}, true},
-        {{"shows", "--help"}, true},
-        {{"--play", "--matrix", "shows"}, false},
-        {{"--", "--help"}, false},
-        {{"--helpful"}, false},
+        {{}, std::nullopt, ""},
+        {{"--card", "0"}, 0, ""},
+        {{"--card=3"}, 3, ""},
+        {{"--play", "--card", "2"}, 2, ""},
+        {{"--card", "7"}, std::nullopt, name + ": --card takes 0, 1, 2 or 3, not '7'"},
+        {{"--card", "-1"}, std::nullopt, name + ": --card takes 0, 1, 2 or 3, not '-1'"},
+        {{"--card", "01"}, std::nullopt, name + ": --card takes 0, 1, 2 or 3, not '01'"},
+        {{"--card", "x"}, std::nullopt, name + ": --card takes 0, 1, 2 or 3, not 'x'"},
+        {{"--card"}, std::nullopt, name + ": Missing value after '--card'."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());
-        EXPECT_EQ(player::AsksForTextOnly(QStringList{"Project1"} + row.arguments), row.textOnly);
+        const CommandLine line = player::ParseCommandLine(QStringList{"Project1"} + row.arguments);
+        EXPECT_EQ(line.outcome, row.refusal.isEmpty() ? Outcome::Start : Outcome::Refuse);
+        EXPECT_EQ(line.card, row.card);
+        EXPECT_EQ(line.text, row.refusal);
+    }
+}
+
+// A platform named on the raw command line (Qt's options still in it) is kept
+// when no display is there.
+TEST(CommandLine, TellsWhenAPlatformIsNamed) {
+    const struct {
+        QStringList arguments;
+        bool names;
+    } rows[] = {
+        {{}, false},
+        {{"-platform", "offscreen"}, true},
+        {{"--play", "-platform=xcb", "shows"}, true},
+        {{"--platform", "offscreen"}, true},
+        {{"--play", "--matrix", "shows"}, false},
+        {{"--", "-platform", "offscreen"}, false},
+        {{"-platformtheme", "gtk3"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        EXPECT_EQ(player::NamesPlatform(QStringList{"Project1"} + row.arguments), row.names);
     }
 }
 

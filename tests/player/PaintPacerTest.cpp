@@ -31,6 +31,19 @@ private:
     QWidget& widget_;
 };
 
+// Counts the update requests a window gets, the held ones included.
+class UpdateRequests : public QObject {
+public:
+    explicit UpdateRequests(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::UpdateRequest;
+        return false;
+    }
+};
+
 class PaintPacerTest : public testsupport::PlayerTest {
 protected:
     // The window on screen, with an empty playlist and no ticks.
@@ -95,9 +108,13 @@ TEST_F(PaintPacerTest, InPlaybackPaintsOnlyInAWaitWithRoomOrWhenHeldLong) {
         EXPECT_EQ(column.lastPaintedText, QString::number(changes));
     }
     const int paintsBefore = column.paints;
+    UpdateRequests requests(*form);
     columnWaits(400);
     EXPECT_GE(column.paints - paintsBefore, 2);
     EXPECT_LE(column.paints - paintsBefore, 5);
+    // A held paint is not looked at again every millisecond: a few requests
+    // per paint, not one per wait.
+    EXPECT_LE(requests.count, 4 * (column.paints - paintsBefore) + 4);
 }
 
 }  // namespace

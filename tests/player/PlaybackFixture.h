@@ -56,6 +56,7 @@ protected:
         card.Reset();
         card.OpenAt(0);
         reports.shown.clear();
+        reports.logTo = nullptr;
         reports.whileShown = nullptr;
         seen.clear();
         for (const auto& [name, content] : files) Write(name, content);

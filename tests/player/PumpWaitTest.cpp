@@ -116,15 +116,65 @@ TEST_F(PumpWaitTest, SlowHandlerInsideMakesItLate) {
     EXPECT_LT(took, milliseconds(1000));
 }
 
-// The 32-bit tick wraps during the wait.
-TEST_F(PumpWaitTest, TickWrapDuringWait) {
-    Unit1::SetTickOffset(0);
-    Unit1::SetTickOffset(0xFFFFFFFFu - 50 - Unit1::GetTickCount());
-    ASSERT_GT(Unit1::GetTickCount(), 0xFFFFFFFFu - 100);
-    const auto took = Timed(200);
-    EXPECT_LT(Unit1::GetTickCount(), 1000u) << "the tick did not wrap";
-    EXPECT_GE(took, milliseconds(200));
-    EXPECT_LT(took, milliseconds(2000));
+// The 32-bit millisecond tick: it may wrap during the wait, and a handler
+// inside the wait may hold it past its deadline for longer than 2^31 ms
+// (here the tick jumps on by that much while the handler holds the wait).
+// Either way the wait lasts its time and no longer than its handlers; a wait
+// that spun instead is ended by a rescue after 2 s, and counted.
+TEST_F(PumpWaitTest, TickWrap) {
+    struct Row {
+        const char* name;
+        std::uint32_t ticksBeforeWrap;
+        std::uint32_t heldTicks;  // the tick's jump while a handler holds the wait
+    };
+    const Row rows[] = {
+        {"wraps during the wait", 50, 0},
+        {"held past the deadline by 2^31 ms", 0x7FFFFFFFu, 0x80000000u},
+        {"held past the deadline by 2^31 + 1000 ms", 0x7FFFFFFFu, 0x80000000u + 1000},
+        {"held past the deadline by 2^32 - 1000 ms", 0x7FFFFFFFu, 0xFFFFFFFFu - 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Unit1::SetTickOffset(0);
+        const std::uint32_t offset = 0xFFFFFFFFu - row.ticksBeforeWrap - Unit1::GetTickCount();
+        Unit1::SetTickOffset(offset);
+        QObject context;
+        if (row.heldTicks) {
+            QTimer::singleShot(5, &context, [&] {
+                std::this_thread::sleep_for(milliseconds(250));
+                Unit1::SetTickOffset(offset + row.heldTicks);
+            });
+        }
+        bool rescued = false;
+        QTimer::singleShot(2000, &context, [&] {
+            rescued = true;
+            Unit1::SetTickOffset(0);
+            Unit1::EndWaitsInProgress();
+        });
+        const auto took = Timed(200);
+        EXPECT_FALSE(rescued) << "the wait did not end by itself";
+        EXPECT_GE(took, milliseconds(200));
+        EXPECT_LT(took, milliseconds(1500));
+        if (!row.heldTicks) {
+            EXPECT_LT(Unit1::GetTickCount(), 1000u) << "the tick did not wrap";
+        }
+    }
+}
+
+// Ending the waits in progress ends the outer and the inner one, once the
+// handler that ended them has returned; a wait begun later keeps its time.
+TEST_F(PumpWaitTest, EndingTheWaitsInProgress) {
+    QObject context;
+    Clock::duration inner{}, later{};
+    QTimer::singleShot(10, &context, [&] {
+        QTimer::singleShot(10, &context, [] { Unit1::EndWaitsInProgress(); });
+        inner = Timed(1000);
+        later = Timed(50);
+    });
+    const auto outer = Timed(2000);
+    EXPECT_LT(inner, milliseconds(500));
+    EXPECT_GE(later, milliseconds(50));
+    EXPECT_LT(outer, milliseconds(1000));
 }
 
 // Once the application is ending, a wait dispatches what is pending and

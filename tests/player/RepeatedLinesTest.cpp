@@ -1,0 +1,69 @@
+// A line that repeats for days is written once, then once a minute with its
+// count, and once more when it is over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "player/RepeatedLines.h"
+
+namespace {
+
+using Clock = player::RepeatedLines::Clock;
+using namespace std::chrono_literals;
+
+TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
+    struct Step {
+        Clock::duration at;  // since the start
+        std::string line;    // written; empty: EndThoseQuietSince(start + endQuietSince)
+        Clock::duration endQuietSince;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> written;
+    };
+    const auto everySecond = [](const std::string& line, int seconds) {
+        std::vector<Step> steps;
+        for (int s = 0; s < seconds; ++s) steps.push_back({std::chrono::seconds(s), line, {}});
+        return steps;
+    };
+    const auto with = [](std::vector<Step> steps, std::vector<Step> more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const Row rows[] = {
+        {"a new line is written", {{0s, "a", {}}, {1s, "b", {}}}, {"a", "b"}},
+        {"a repeat within the minute is held back", {{0s, "a", {}}, {59s, "a", {}}}, {"a"}},
+        {"every second for three minutes: once a minute, with the count",
+         everySecond("a", 181),
+         {"a", "a (repeated 60 times)", "a (repeated 60 times)", "a (repeated 60 times)"}},
+        {"lines are told apart by their text",
+         {{0s, "a", {}}, {1s, "b", {}}, {2s, "a", {}}, {61s, "b", {}}},
+         {"a", "b", "b (repeated 1 times)"}},
+        {"its end, once quiet: with the count of all its comings",
+         with(everySecond("a", 90), {{95s, "", 91s}}),
+         {"a", "a (repeated 60 times)", "a (over, 90 times in all)"}},
+        {"a line that came once ends without a word", {{0s, "a", {}}, {5s, "", 1s}}, {"a"}},
+        {"a line still coming is not over", {{0s, "a", {}}, {10s, "a", {}}, {11s, "", 5s}}, {"a"}},
+        {"over, it counts as new when it comes again",
+         {{0s, "a", {}}, {1s, "a", {}}, {5s, "", 2s}, {6s, "a", {}}},
+         {"a", "a (over, 2 times in all)", "a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Clock::time_point start{};
+        Clock::time_point now = start;
+        std::vector<std::string> written;
+        player::RepeatedLines lines([&](const std::string& line) { written.push_back(line); }, [&] { return now; });
+        for (const Step& step : row.steps) {
+            now = start + step.at;
+            if (step.line.empty()) lines.EndThoseQuietSince(start + step.endQuietSince);
+            else lines.Write(step.line);
+        }
+        EXPECT_EQ(written, row.written);
+    }
+}
+
+}  // namespace

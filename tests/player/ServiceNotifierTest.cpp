@@ -1,0 +1,151 @@
+// The service manager's notify protocol, with a datagram socket standing in
+// for systemd: ready after the first press, watchdog pings also during a
+// long frame wait, stopping, and the entry playing as the status.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlaybackFixture.h"
+#include "player/RepeatedLines.h"
+#include "player/ServiceNotifier.h"
+#include "player/UnattendedPlay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Receives what is sent to it, each datagram with the time it came.
+class FakeServiceManager {
+public:
+    struct Message {
+        Clock::time_point at;
+        std::string text;
+    };
+
+    explicit FakeServiceManager(const std::string& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        timeval timeout{0, 50'000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            while (!done_) {
+                const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+                if (n <= 0) continue;
+                std::lock_guard lock(mutex_);
+                messages_.push_back({Clock::now(), std::string(buffer, static_cast<std::size_t>(n))});
+            }
+        });
+    }
+    ~FakeServiceManager() {
+        done_ = true;
+        reader_.join();
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    bool Bound() const { return bound_; }
+    std::vector<Message> Messages() {
+        std::this_thread::sleep_for(100ms);  // what is on its way arrives
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    bool bound_ = false;
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::vector<Message> messages_;
+    std::thread reader_;
+};
+
+class ServiceNotifierTest : public testsupport::PlaybackFixture {
+protected:
+    void TearDown() override {
+        ::unsetenv("NOTIFY_SOCKET");
+        ::unsetenv("WATCHDOG_USEC");
+        PlaybackFixture::TearDown();
+    }
+};
+
+TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
+    const std::string socketPath = folder.File("notify");
+    FakeServiceManager manager(socketPath);
+    ASSERT_TRUE(manager.Bound());
+    ::setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
+    ::setenv("WATCHDOG_USEC", "1000000", 1);
+    ::unsetenv("WATCHDOG_PID");
+
+    // One frame of 2 s, then a second round, stopped at its first column.
+    StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", testsupport::MovieXml(testsupport::WordFrames(1, 1), 2000)}});
+    card.openAnswer = 0;
+    player::ServiceNotifier service;
+    ASSERT_TRUE(service.Active());
+    service.FollowPlayback(*form);
+    Clock::time_point frameWaitFrom{}, frameWaitTo{};
+    Watch([&](int column) {
+        if (column == 18) frameWaitFrom = Clock::now();
+        if (column == 19) {
+            frameWaitTo = Clock::now();
+            service.Stopping();
+            form->Stop(false);
+        }
+    });
+    form->Timer1->setInterval(20);
+    form->show();
+    player::RepeatedLines lines([](const std::string&) {});
+    player::UnattendedPlay play(*form, lines, [](const std::string&) {}, [&service] { service.Ready(); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!form->Stopping() && clock.elapsed() < 10'000) QTest::qWait(5);
+    ASSERT_TRUE(form->Stopping());
+
+    const auto messages = manager.Messages();
+    std::vector<std::string> others;
+    std::vector<Clock::time_point> pings;
+    for (const auto& m : messages) {
+        if (m.text == "WATCHDOG=1") pings.push_back(m.at);
+        else others.push_back(m.text);
+    }
+    EXPECT_EQ(others, (std::vector<std::string>{"READY=1", "STATUS=Playing entry 1: a.xml", "STOPPING=1"}));
+    // No gap of half the watchdog's interval in the pings, the frame's 2 s wait included.
+    ASSERT_GE(pings.size(), 5u);
+    EXPECT_LE(pings.front(), frameWaitFrom);
+    EXPECT_GE(pings.back() + 500ms, frameWaitTo);
+    for (std::size_t i = 1; i < pings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(pings[i] - pings[i - 1], 500ms);
+    }
+}
+
+// Without NOTIFY_SOCKET nothing is sent and no timer runs.
+TEST_F(ServiceNotifierTest, WithoutTheSocketNothingHappens) {
+    const std::string socketPath = folder.File("notify");
+    FakeServiceManager manager(socketPath);
+    ::unsetenv("NOTIFY_SOCKET");
+    ::setenv("WATCHDOG_USEC", "1000000", 1);
+    player::ServiceNotifier service;
+    EXPECT_FALSE(service.Active());
+    service.Ready();
+    service.Status("x");
+    service.Stopping();
+    QTest::qWait(600);
+    EXPECT_TRUE(manager.Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// SIGTERM, SIGINT and SIGHUP stop playback at the next frame boundary, every
+// column step complete; a second signal stops it after the column step in
+// progress; unattended, 18 dark columns follow.
+#include <signal.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlaybackFixture.h"
+#include "player/StopSignals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testsupport::MovieXml;
+using testsupport::RecordingCard;
+using testsupport::WordFrames;
+
+class StopSignalTest : public testsupport::PlaybackFixture {
+protected:
+    // The calls of `columns` whole column steps of word `word`.
+    static std::vector<std::string> Columns(int columns, int word) {
+        std::vector<std::string> out;
+        for (int c = 0; c < columns; ++c)
+            for (const auto& call : RecordingCard::ColumnTrace(word)) out.push_back(call);
+        return out;
+    }
+};
+
+TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
+    struct Row {
+        const char* name;
+        int signal;
+        int firstAt;                 // the column (counted from 1) at whose strobe the first signal comes
+        bool inFrameWait;            // or 50 ms into the frame wait after it
+        std::optional<int> secondAt;  // the column of a second signal
+        bool darken;                 // unattended: dark columns after the stop
+        std::optional<int> secondAtDark;  // a second signal during the dark columns, after this many
+        int columnsSent;             // columns of the movie sent
+        int darkSent;                // dark columns sent
+    };
+    const Row rows[] = {
+        {"SIGTERM in a column wait: the frame completes", SIGTERM, 18 + 5, false, std::nullopt, false, std::nullopt,
+         36, 0},
+        {"SIGINT in a column wait", SIGINT, 18 + 5, false, std::nullopt, false, std::nullopt, 36, 0},
+        {"SIGHUP in the frame's wait: it ends there", SIGHUP, 18, true, std::nullopt, false, std::nullopt, 18, 0},
+        {"a second signal: after the column step in progress", SIGTERM, 18 + 5, false, 18 + 8, false, std::nullopt,
+         26, 0},
+        {"two at once: after the column step in progress", SIGTERM, 18 + 5, false, 18 + 5, false, std::nullopt, 23, 0},
+        {"unattended: 18 dark columns after the frame", SIGTERM, 18 + 5, false, std::nullopt, true, std::nullopt, 36,
+         18},
+        {"unattended, a second signal among the dark columns", SIGTERM, 18 + 5, false, std::nullopt, true, 3, 36, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Frames of 2 s: a frame's wait that were not cut short would show.
+        StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(4, 1), 2000)}});
+        card.openAnswer = 0;
+        player::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+        int columns = 0, dark = 0;
+        bool darkening = false;
+        std::optional<Clock::time_point> signalled;
+        const auto send = [&] {
+            if (!signalled) signalled = Clock::now();
+            ::raise(row.signal);
+        };
+        card.onCall = [&](const testsupport::CardCall& call) {
+            if (call.kind != kCardCallAnalog || call.first != 1 || call.second != 255) return;
+            if (darkening) {
+                if (row.secondAtDark && ++dark == *row.secondAtDark) send();
+                return;
+            }
+            ++columns;
+            if (columns == row.firstAt) {
+                if (row.inFrameWait) QTimer::singleShot(50, send);
+                else send();
+            }
+            if (row.secondAt && columns == *row.secondAt) send();
+        };
+        form->show();
+        form->Button1->click();
+        const auto stoppedAfter = Clock::now() - signalled.value_or(Clock::now());
+        EXPECT_TRUE(signalled.has_value());
+        EXPECT_EQ(form->RunDepth(), 0);
+        EXPECT_TRUE(form->Stopping());
+        EXPECT_FALSE(form->isVisible()) << "the window closes once the run has returned";
+        // Within the rest of the frame, not after the frame's 2 s wait.
+        EXPECT_LT(stoppedAfter, std::chrono::milliseconds(1000));
+        const std::size_t movieCalls = card.calls.size();
+        if (row.darken) {
+            darkening = true;
+            form->DarkenMatrix();
+        }
+        EXPECT_EQ(card.Columns(), row.columnsSent + row.darkSent);
+        // Every column step is whole: outputs off and strobe low at the end.
+        std::vector<std::string> expected;
+        for (int c = 0; c < row.columnsSent; ++c)
+            for (const auto& call : RecordingCard::ColumnTrace(c < 18 ? 1 : 2)) expected.push_back(call);
+        const auto trace = card.Trace();
+        EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(movieCalls)), expected);
+        EXPECT_EQ(std::vector<std::string>(trace.begin() + static_cast<long>(movieCalls), trace.end()),
+                  Columns(row.darkSent, 0));
+        EXPECT_TRUE(reports.shown.empty());
+        Unit1::SetApplicationEnding(false);
+    }
+}
+
+// A signal while no run goes closes the window at once.
+TEST_F(StopSignalTest, WithoutARunTheWindowClosesAtOnce) {
+    StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 1), 5)}});
+    player::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+    form->show();
+    ::raise(SIGTERM);
+    QTest::qWait(20);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(card.calls.empty());
+}
+
+}  // namespace
