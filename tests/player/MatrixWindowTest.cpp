@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "EventCount.h"
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
 #include "card/CardOperations.h"
@@ -13,19 +14,6 @@
 #include "player/MatrixWindow.h"
 
 namespace {
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // Sends the columns of five rows as playback does.
 void SendRows(card::CardLibrary& card, const std::vector<std::string>& rows) {
@@ -89,7 +77,7 @@ TEST_F(MatrixWindowTest, PaintsTheFrameAtAnySizeKeepingItsAspect) {
 // screen's rate, and after the calls stop it shows where they ended.
 TEST_F(MatrixWindowTest, PaintsAtTheScreenRateNotPerCall) {
     Show();
-    PaintCounter counter(window);
+    testsupport::EventCount counter(window, QEvent::Paint);
     QElapsedTimer clock;
     clock.start();
     int calls = 0;
@@ -101,7 +89,7 @@ TEST_F(MatrixWindowTest, PaintsAtTheScreenRateNotPerCall) {
     }
     const qint64 ms = clock.elapsed();
     EXPECT_GT(calls, 1000);
-    EXPECT_LE(counter.paints, ms / 10 + 2) << calls << " calls in " << ms << " ms";
+    EXPECT_LE(counter.count, ms / 10 + 2) << calls << " calls in " << ms << " ms";
     card::StrobeLow(card);
     SendRows(card, std::vector<std::string>(5, std::string(18, '1')));
     QTest::qWait(100);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "EventCount.h"
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
 #include "player/PumpWait.h"
@@ -29,19 +30,6 @@ protected:
 
 private:
     QWidget& widget_;
-};
-
-// Counts the update requests a window gets, the held ones included.
-class UpdateRequests : public QObject {
-public:
-    explicit UpdateRequests(QWidget& window) { window.installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::UpdateRequest;
-        return false;
-    }
 };
 
 class PaintPacerTest : public testsupport::PlayerTest {
@@ -108,7 +96,8 @@ TEST_F(PaintPacerTest, InPlaybackPaintsOnlyInAWaitWithRoomOrWhenHeldLong) {
         EXPECT_EQ(column.lastPaintedText, QString::number(changes));
     }
     const int paintsBefore = column.paints;
-    UpdateRequests requests(*form);
+    // The update requests the window gets, the held ones included.
+    testsupport::EventCount requests(*form, QEvent::UpdateRequest);
     columnWaits(400);
     EXPECT_GE(column.paints - paintsBefore, 2);
     EXPECT_LE(column.paints - paintsBefore, 5);
