@@ -22,6 +22,7 @@
 #include "player/StopSignals.h"
 #include "player/UnattendedPlay.h"
 #include "player/Unit1.h"
+#include "runtime/Utf8Locale.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool NoDisplay(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    runtime::UseUtf8CharacterLocale();
     const bool noDisplay = NoDisplay(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "movietool/MovieTool.h"
+#include "runtime/Utf8Locale.h"
 
 int main(int argc, char* argv[]) {
+    runtime::UseUtf8CharacterLocale();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     QCoreApplication application(argc, argv);
     return movietool::RunMovieTool(arguments);
