@@ -65,6 +65,7 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/share/doc/led-matrix-player/changelog.gz
 /usr/share/doc/led-matrix-player/copyright
 /usr/share/doc/led-matrix-player/docs
+/usr/share/doc/led-matrix-player/docs/matrix-scroller.png
 /usr/share/doc/led-matrix-player/docs/matrix-window.png
 /usr/share/doc/led-matrix-player/docs/window-playing.png
 /usr/share/doc/led-matrix-player/examples
@@ -137,6 +138,10 @@ fi
     fail "the command links to $(readlink "$ROOT/usr/bin/led-matrix-player")"
 [[ $(readlink "$ROOT/usr/share/doc/led-matrix-player/examples") == ../../led-matrix-player/examples ]] ||
     fail "the documentation's examples link to $(readlink "$ROOT/usr/share/doc/led-matrix-player/examples")"
+# Every picture the README shows is installed beside it.
+while read -r picture; do
+    [[ -f $ROOT/usr/share/doc/led-matrix-player/$picture ]] || fail "README's picture $picture is not installed"
+done < <(grep -o '](docs/[^)]*\.png)' "$SOURCE_DIR/README.md" | sed 's/^](//; s/)$//')
 
 note "licence, hardening, desktop metadata, manual page"
 check_font_dependency
