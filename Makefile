@@ -19,8 +19,11 @@ PACKAGE_PACKAGES := dpkg-dev file
 # which emulates the card on a USB bus for the real card library; and for the
 # package test lintian, the validators of the desktop and AppStream files,
 # readelf (binutils) for the hardening, man-db for the manual page, and
-# systemd, whose systemd-analyze checks the service units.
-TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev \
+# systemd, whose systemd-analyze checks the service units. llvm brings the
+# sanitizers' symbolizer: without it, a library leak that a suppression
+# covers still leaves a warning in the report file, and the stacks of a real
+# report would be bare addresses.
+TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev llvm \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
                     desktop-file-utils appstream binutils man-db systemd
