@@ -6,10 +6,11 @@
 # DEB, ROOT, PRIVATE, ART, VERSION, SOURCE_DIR and BUILD_DIR; each check is a
 # function of its own, called from there.
 
-# Tags lintian -I may show, each with its reason; none so far. (The one tag
-# the package overrides, for the window's designed caption "Animation
-# Controll", is named in its lintian-overrides file.)
-LINTIAN_ACCEPTED=()
+# Tags lintian -I may show, each with its reason. "Animation Controll" is the
+# caption of a group box in the main window, kept exactly as the window was
+# designed; Debian 12's lintian calls it a spelling error, Debian 13's does
+# not, so an override in the package would be a mismatched one there.
+LINTIAN_ACCEPTED=("spelling-error-in-binary Controll Control [usr/lib/led-matrix-player/Project1]")
 
 handing_on_tools() {
     local tool

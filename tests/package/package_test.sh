@@ -86,9 +86,6 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/share/led-matrix-player/examples/rain.xml
 /usr/share/led-matrix-player/examples/scroll.xml
 /usr/share/led-matrix-player/examples/wave.xml
-/usr/share/lintian
-/usr/share/lintian/overrides
-/usr/share/lintian/overrides/led-matrix-player
 /usr/share/man
 /usr/share/man/man1
 /usr/share/man/man1/led-matrix-movie.1.gz
