@@ -11,7 +11,7 @@
 
 #include <cstdio>
 #include <map>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 

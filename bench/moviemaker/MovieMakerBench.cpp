@@ -5,13 +5,9 @@
 // BENCH_GIF_FRAMES shrinks the animations for smoke runs. The GIFs are
 // written by ImageMagick's convert, from frames drawn here.
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "moviemaker/MovieText.h"
 #include "moviemaker/TextFrames.h"
 #include "movietool/PictureDecoding.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -98,20 +95,8 @@ void ConvertGif(benchmark::State& state, const std::string& gif, const std::stri
 
 // The peak resident memory (kB) of the program run with `arguments`, or -1.
 long PeakKb(const std::vector<std::string>& arguments) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(MOVIE_TOOL)};
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execv(MOVIE_TOOL, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
+    const auto run = testsupport::RunProgram(MOVIE_TOOL, std::filesystem::current_path(), arguments);
+    return run.code == 0 ? run.peakKb : -1;
 }
 
 struct LargeGifs {
@@ -162,7 +147,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "convert could not write the animations\n");
         return 1;
     }
-    moviemaker::WriteNewFile(scroller, "", true);
 
     benchmark::RegisterBenchmark("ScrollerWrite/1000", WriteScroller, scroller)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ScrollerPlayerOpen/1000", PlayerOpens, scroller)->Unit(benchmark::kMillisecond);

@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "../TargetReporter.h"
 #include "EmulatedCards.h"
 #include "k8055d.h"
 
@@ -49,39 +49,14 @@ void ReportToEmulatedCard(benchmark::State& state) {
 }
 BENCHMARK(ReportToEmulatedCard)->Unit(benchmark::kMicrosecond);
 
-// Benchmark 1.8 replaced Run::error_occurred by Run::skipped.
-template <class Run>
-bool RunFailed(const Run& run) {
-    if constexpr (requires { run.error_occurred; }) return run.error_occurred;
-    else return run.skipped != decltype(run.skipped){};
-}
-
-// The console table, and whether anything ran and nothing failed.
-class CheckingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            ++runs_;
-            failed_ = failed_ || RunFailed(run);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    bool Succeeded() const { return runs_ > 0 && !failed_; }
-
-private:
-    int runs_ = 0;
-    bool failed_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CheckingReporter reporter;
+    bench::TargetReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int code = reporter.Finish();
     benchmark::Shutdown();
-    if (reporter.Succeeded()) return 0;
-    std::fputs("no benchmark ran, or one failed\n", stderr);
-    return 1;
+    return code;
 }

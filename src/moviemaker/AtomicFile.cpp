@@ -47,16 +47,20 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Renames `temporary` over `file`; when it cannot, removes it and fails
+// naming `target`.
+void RenameOver(const std::string& temporary, const std::string& file, const std::string& target) {
+    if (::rename(temporary.c_str(), file.c_str()) == 0) return;
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    Fail(target, error);
+}
+
 }  // namespace
 
 void WriteNewFile(const std::string& target, const std::string& bytes, bool replace) {
     const std::string temporary = WriteBeside(target, bytes, NewFileMode());
-    if (replace) {
-        if (::rename(temporary.c_str(), target.c_str()) == 0) return;
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Fail(target, error);
-    }
+    if (replace) return RenameOver(temporary, target, target);
     // A hard link never replaces: a file that appeared since the check stays.
     int error = ::link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
     if (error == EPERM || error == EOPNOTSUPP) {
@@ -78,11 +82,7 @@ void ReplaceFile(const std::string& target, const std::string& bytes) {
     const std::string file = ec ? target : real.string();
     struct stat st {};
     const mode_t mode = ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
-    const std::string temporary = WriteBeside(file, bytes, mode);
-    if (::rename(temporary.c_str(), file.c_str()) == 0) return;
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    Fail(target, error);
+    RenameOver(WriteBeside(file, bytes, mode), file, target);
 }
 
 }  // namespace moviemaker

@@ -37,10 +37,11 @@ void CheckFolderOf(const std::string& file) {
         throw Refusal("the folder '" + folder.string() + "' for '" + file + "' does not exist");
 }
 
-// The playlist's new bytes; throws Refusal when it cannot take the entry.
-std::string PlaylistBytes(const Options& options) {
+// The playlist's new bytes, `fresh` when there is none yet; throws Refusal
+// when it cannot take the entry.
+std::string PlaylistBytes(const Options& options, bool fresh) {
     const PlaylistEntry entry = EntryFor(options);
-    if (!Exists(*options.addTo)) return NewPlaylist("Playlist", entry);
+    if (fresh) return NewPlaylist("Playlist", entry);
     return WithEntryAppended(*options.addTo, entry);
 }
 
@@ -52,14 +53,15 @@ void CheckTargets(const Options& options) {
     if (!options.force && Exists(options.output))
         throw Refusal("'" + options.output + "' exists (--force replaces it)");
     CheckFolderOf(options.output);
-    if (options.title) CheckXmlText(*options.title, "the title");
+    // A text's own title is checked with the text, by the font.
+    if (options.title || options.command == Options::Command::Image) CheckXmlText(MovieTitle(options), "the title");
     if (options.name) CheckXmlText(*options.name, "the entry's name");
     if (options.addTo) {
         if (fs::is_directory(*options.addTo, ec)) throw Refusal("the playlist '" + *options.addTo + "' is a folder");
         CheckFolderOf(*options.addTo);
         if (fs::absolute(*options.addTo).lexically_normal() == fs::absolute(options.output).lexically_normal())
             throw Refusal("the movie and the playlist are the same file");
-        PlaylistBytes(options);
+        PlaylistBytes(options, !Exists(*options.addTo));
     }
 }
 
@@ -76,12 +78,10 @@ std::string MovieTitle(const Options& options) {
 }
 
 void WriteMovie(const Options& options, const std::vector<Frame>& frames) {
-    const std::string title = MovieTitle(options);
-    CheckXmlText(title, "the title");
-    const std::string movie = MovieText(frames, title);
+    const std::string movie = MovieText(frames, MovieTitle(options));
     std::string playlist;
     const bool newPlaylist = options.addTo && !Exists(*options.addTo);
-    if (options.addTo) playlist = PlaylistBytes(options);
+    if (options.addTo) playlist = PlaylistBytes(options, newPlaylist);
     WriteNewFile(options.output, movie, options.force);
     if (!options.addTo) return;
     if (newPlaylist) WriteNewFile(*options.addTo, playlist, false);

@@ -2,13 +2,12 @@
 
 #include <iconv.h>
 
-#include <cstdio>
-
 #include <pugixml.hpp>
 
 #include "MovieText.h"
 #include "Refusal.h"
 #include "runtime/Exceptions.h"
+#include "runtime/Utf8Text.h"
 #include "xml/DomLoading.h"
 #include "xml/FileDecoding.h"
 
@@ -40,17 +39,10 @@ std::string Encoded(const std::string& utf8, const std::string& encoding, const 
 std::string AsciiWithReferences(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out += utf8[i++];
-            continue;
-        }
-        const std::size_t n = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = lead & (0xFFu >> (n + 1));
-        for (std::size_t j = 1; j < n && i + j < utf8.size(); ++j)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + j]) & 0x3Fu);
-        out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ";";
-        i += n;
+        const std::string character = runtime::CharacterAt(utf8.substr(i, 4), 1);
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) out += character;
+        else out += "&#" + std::to_string(static_cast<unsigned long>(runtime::LastCodePoint(character))) + ";";
+        i += character.size();
     }
     return out;
 }
@@ -175,17 +167,15 @@ std::string WithEntryAppended(const std::string& fileName, const PlaylistEntry& 
             if (c == '\n') c = ' ';
         throw Refusal("the playlist '" + fileName + "' cannot be read: " + why);
     }
-    xml::MallocBuffer decoded;
+    // The file's own bytes, and the same bytes decoded.
+    xml::MallocBuffer text;
     xml::DecodeFailure failure;
-    if (!xml::ReadFileAsUtf8(fileName, decoded, failure))
+    if (!xml::ReadFileBytes(fileName, text, failure))
         throw Refusal("the playlist '" + fileName + "' cannot be read: " + failure.reason);
-    std::string original;
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) throw Refusal("the playlist '" + fileName + "' cannot be read");
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) original.append(buffer, n);
-    std::fclose(f);
-    return Appended(original, std::string(decoded.data.get(), decoded.size), entry, fileName);
+    const std::string original(text.data.get(), text.size);
+    if (!xml::DecodeAsUtf8(text, failure))
+        throw Refusal("the playlist '" + fileName + "' cannot be read: " + failure.reason);
+    return Appended(original, std::string(text.data.get(), text.size), entry, fileName);
 }
 
 std::string NewPlaylist(const std::string& name, const PlaylistEntry& entry) {

@@ -8,15 +8,6 @@
 namespace moviemaker {
 namespace {
 
-// The code point of the well-formed sequence at `i`, which is `n` bytes long.
-char32_t Decode(const std::string& text, std::size_t i, std::size_t n) {
-    const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
-    if (n == 1) return byte(i);
-    char32_t code = byte(i) & (0xFFu >> (n + 1));
-    for (std::size_t j = 1; j < n; ++j) code = code << 6 | (byte(i + j) & 0x3Fu);
-    return code;
-}
-
 std::string CodeName(char32_t code) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
@@ -35,11 +26,12 @@ std::vector<Column> TextColumns(const std::string& utf8) {
     std::vector<Column> columns;
     std::size_t position = 1;
     for (std::size_t i = 0; i < utf8.size(); ++position) {
-        const std::size_t n = runtime::CharacterAt(utf8.substr(i, 4), 1).size();
-        const char32_t code = Decode(utf8, i, n);
+        const std::string character = runtime::CharacterAt(utf8.substr(i, 4), 1);
+        const std::size_t n = character.size();
+        const char32_t code = runtime::LastCodePoint(character);
         const std::vector<Column>* glyph = Glyph(code);
         if (!glyph) {
-            const std::string shown = code < 0x20 || code == 0x7F ? "" : "'" + utf8.substr(i, n) + "' ";
+            const std::string shown = code < 0x20 || code == 0x7F ? "" : "'" + character + "' ";
             throw Refusal("the font has no character " + shown + "(" + CodeName(code) + ") at position " +
                           std::to_string(position));
         }

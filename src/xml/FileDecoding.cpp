@@ -152,8 +152,11 @@ TextEncoding EncodingOf(std::string_view bytes) {
     return {declared, 0, true};
 }
 
-bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure) {
-    if (!ReadAll(fileName, text, failure)) return false;
+bool ReadFileBytes(const std::string& fileName, MallocBuffer& bytes, DecodeFailure& failure) {
+    return ReadAll(fileName, bytes, failure);
+}
+
+bool DecodeAsUtf8(MallocBuffer& text, DecodeFailure& failure) {
     const TextEncoding encoding = EncodingOf({text.data.get(), text.size});
     DropPrefix(text, encoding.markBytes);
     if (encoding.name == "UTF-8") return ValidateUtf8(text, failure);
@@ -163,6 +166,10 @@ bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailu
         return Fail(failure, "Wechsel von der aktuellen Codierung zur angegebenen Codierung wird nicht unterstützt", 0,
                     true);
     return Transcode(name.c_str(), text, failure);
+}
+
+bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure) {
+    return ReadFileBytes(fileName, text, failure) && DecodeAsUtf8(text, failure);
 }
 
 }  // namespace xml

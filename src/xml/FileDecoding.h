@@ -47,4 +47,9 @@ TextEncoding EncodingOf(std::string_view bytes);
 // holds the part decoded before the failure.
 bool ReadFileAsUtf8(const std::string& fileName, MallocBuffer& text, DecodeFailure& failure);
 
+// The two steps of ReadFileAsUtf8, for a caller that needs the file's own
+// bytes as well: reading them as they are, then decoding them in place.
+bool ReadFileBytes(const std::string& fileName, MallocBuffer& bytes, DecodeFailure& failure);
+bool DecodeAsUtf8(MallocBuffer& text, DecodeFailure& failure);
+
 }  // namespace xml

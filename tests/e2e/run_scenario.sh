@@ -39,9 +39,7 @@ scenario_startup_window() {
     ! has_ink "${EDIT1_AREA[@]}" || fail "a frame row is shown before anything played"
     local before=$SHOT
 
-    click_connect
-    expect_line "open 0"
-    wait_for_trace 1
+    connect_card
     poll 30 "change of the card status text" shot_differs connected "${LABEL1_AREA[@]}" "$before"
 
     # The first refresh tick, about a second after start, lists the first movie.
@@ -76,9 +74,7 @@ scenario_play_playlist() {
     CARD_FATE="dropped "
     start_program
     wait_for_form
-    click_connect
-    expect_line "open 0"
-    wait_for_trace 1
+    connect_card
     click_play_playlist
     expect_plays a.xml 2
     expect_plays b.xml 1
@@ -185,9 +181,7 @@ scenario_bad_column() {
     grep -qF "'x' ist kein gültiger Integerwert" "$ART/program.log" ||
         fail "no conversion error on standard error (see $ART/program.log)"
     dismiss_box "$box" Project1
-    click_connect
-    expect_line "open 0"
-    wait_for_trace "$(expected_lines)"
+    connect_card
     check_trace
     close_request "$WIN"
     expect_exit 0
@@ -220,11 +214,9 @@ scenario_card_pulled_out() {
         "$EXPECTED" >"$EXPECTED.fated"
     mv "$EXPECTED.fated" "$EXPECTED"
     wait_for_trace "$(expected_lines)"
-    click_connect
-    expect_line "open 0"
-    wait_for_trace "$(expected_lines)"
+    connect_card
     poll 30 "change of the card status text" shot_differs not-found "${LABEL1_AREA[@]}" "$before"
-    [[ -z $(visible_window Project1) ]] || fail "a box opened for a card pulled out"
+    window_gone Project1 || fail "a box opened for a card pulled out"
     close_request "$WIN"
     expect_exit 0
     check_trace
@@ -413,9 +405,7 @@ scenario_movie_maker_scroller() {
     start_program --matrix
     wait_for_form
     wait_for_matrix
-    click_connect
-    expect_line "open 0"
-    wait_for_trace 1
+    connect_card
     click_play_playlist
     # Frame 17 starts the text at column 0 and is held 6 s.
     expect_frames sale.xml $(seq 0 17)
@@ -473,7 +463,7 @@ scenario_stop_signal() {
     done
 }
 
-c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "$(printf '%s' "${FRAME_TRACE[c.xml#0]}" | sed "s/^/$CARD_FATE/")" ]]; }
+c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }
 
 declare -F "scenario_$SCENARIO" >/dev/null || fail "unknown scenario $SCENARIO"
 setup

@@ -6,25 +6,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "moviemaker/AtomicFile.h"
 #include "moviemaker/Refusal.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -44,7 +36,7 @@ TEST(AtomicFileTest, ReplacingKeepsLinkAndPermissions) {
     moviemaker::ReplaceFile(folder.File("playlist.xml"), "new");
 
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "playlist.xml"));
-    EXPECT_EQ(Text(real), "new");
+    EXPECT_EQ(testsupport::FileText(real), "new");
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -57,13 +49,13 @@ TEST(AtomicFileTest, CreatingRefusesAnExistingFileUnlessAskedToReplace) {
     testsupport::TempFolder folder;
     const std::string movie = folder.Write("m.xml", "keep me");
     EXPECT_THROW(moviemaker::WriteNewFile(movie, "new", false), moviemaker::Refusal);
-    EXPECT_EQ(Text(movie), "keep me");
+    EXPECT_EQ(testsupport::FileText(movie), "keep me");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"m.xml"});
 
     moviemaker::WriteNewFile(movie, "new", true);
-    EXPECT_EQ(Text(movie), "new");
+    EXPECT_EQ(testsupport::FileText(movie), "new");
     moviemaker::WriteNewFile(folder.File("n.xml"), "fresh", false);
-    EXPECT_EQ(Text(folder.File("n.xml")), "fresh");
+    EXPECT_EQ(testsupport::FileText(folder.File("n.xml")), "fresh");
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"m.xml", "n.xml"}));
 }
 

@@ -26,11 +26,6 @@ stop_installed() {
     APP_PID=
 }
 
-# The window's face is a dependency: without it, captions are cut.
-check_font_dependency() {
-    grep -Fqx fonts-freefont-ttf <<<"$DEPENDED" || fail "Depends lacks fonts-freefont-ttf, the window's face: $DEPENDS"
-}
-
 # The MIT licence at the root and in Debian's machine-readable copyright file,
 # with the same text.
 check_licence() {
@@ -51,7 +46,10 @@ check_licence() {
 # Every tag lintian shows with informational tags on is a failure, unless
 # accepted above; a hardening tag is named as such.
 check_lintian_clean() {
-    lintian -I --tag-display-limit 0 "$DEB" >"$ART/lintian-info.txt" 2>&1 || true
+    # It ends non-zero on an error tag, which the list below fails on; without
+    # one, that means lintian itself failed.
+    lintian -I --tag-display-limit 0 "$DEB" >"$ART/lintian-info.txt" 2>&1 ||
+        grep -q '^E: ' "$ART/lintian-info.txt" || fail "lintian failed: $(tail -n 20 "$ART/lintian-info.txt")"
     local tags accepted tag
     tags=$(grep -E '^[EWIXP]: ' "$ART/lintian-info.txt" || true)
     for accepted in "${LINTIAN_ACCEPTED[@]}"; do
@@ -184,7 +182,7 @@ check_window_identity() {
     stop_installed
 }
 
-chooser_gone() { [[ -z $(visible_window "No playlist.xml in .*") ]] || ! program_running; }
+chooser_gone() { window_gone "No playlist.xml in .*" || ! program_running; }
 
 # press_in_chooser WINDOW KEY: the key, typed into the folder chooser with the
 # keyboard focus on it (there is no window manager to give it), once more if
@@ -208,8 +206,7 @@ check_first_run() {
     mkdir -p "$home"
     menu_command=$(sed -n "s/^Exec=//p" "$ROOT/usr/share/applications/led-matrix-player.desktop")
     [[ $menu_command == "led-matrix-player --choose-folder %f" ]] || fail "the menu starts: $menu_command"
-    (cd "$home" && HOME=$home exec "$ROOT/usr/bin/led-matrix-player" --choose-folder) >"$ART/first-run.log" 2>&1 &
-    APP_PID=$!
+    HOME=$home start_installed "$home" first-run --choose-folder
     wait_for_window "No playlist.xml in $home: choose the folder that holds the playlist"
     shot first-run-chooser
     [[ -f $home/led-matrix-demo/playlist.xml ]] || fail "no copy of the demo in the home"
@@ -224,8 +221,7 @@ check_first_run() {
     stop_installed
     # A second start offers the same copy, and a cancel ends the program with 0.
     echo '<playlist><header><name>mine</name></header></playlist>' >"$home/led-matrix-demo/playlist.xml"
-    (cd "$home" && HOME=$home exec "$ROOT/usr/bin/led-matrix-player" --choose-folder) >"$ART/second-run.log" 2>&1 &
-    APP_PID=$!
+    HOME=$home start_installed "$home" second-run --choose-folder
     wait_for_window "No playlist.xml in $home: choose the folder that holds the playlist"
     grep -q mine "$home/led-matrix-demo/playlist.xml" || fail "the user's copy of the demo was overwritten"
     press_in_chooser "$FOUND" Escape

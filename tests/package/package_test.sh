@@ -112,8 +112,9 @@ DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
 # no hidapi and nothing the tests emulate the bus with. Debian 13 renamed some
 # of them with a t64 suffix.
 EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libsystemd0 libusb-1.0-0"
-[[ $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs) == "$EXPECTED_DEPENDS" ]] ||
-    fail "Depends names $(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs), expected $EXPECTED_DEPENDS: $DEPENDS"
+DEPENDED_NAMES=$(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs)
+[[ $DEPENDED_NAMES == "$EXPECTED_DEPENDS" ]] ||
+    fail "Depends names $DEPENDED_NAMES, expected $EXPECTED_DEPENDS: $DEPENDS"
 # Nothing links Qt's X11 plug-in, yet the window needs it; on Debian 12 and 13
 # it comes with Qt's GUI library.
 XCB_PLUGIN_OWNER=$(dpkg-query --search '*/qt6/plugins/platforms/libqxcb.so' | sed 's/[:,].*//')
@@ -141,7 +142,6 @@ while read -r picture; do
 done < <(grep -o '](docs/[^)]*\.png)' "$SOURCE_DIR/README.md" | sed 's/^](//; s/)$//')
 
 note "licence, hardening, desktop metadata, manual page"
-check_font_dependency
 check_licence
 check_hardening
 check_desktop_metadata
@@ -168,8 +168,6 @@ grep -qx 'SupplementaryGroups=plugdev' "$ROOT/usr/lib/systemd/system/led-matrix-
     fail "the system template does not reach the card through plugdev"
 
 note "lintian"
-lintian --fail-on error --tag-display-limit 0 "$DEB" >"$ART/lintian.txt" 2>&1 ||
-    fail "lintian reports errors: $(grep '^E:' "$ART/lintian.txt" || tail -n 20 "$ART/lintian.txt")"
 check_lintian_clean
 
 # apt can install it on this release as it stands: every dependency known, at
@@ -273,9 +271,7 @@ poll 30 "the installed card library in the program" card_library_loaded
 if grep 'libk8055d' <<<"$MAPS" | grep -vqF " $PRIVATE/libk8055d.so"; then
     fail "another card library is loaded: $(grep libk8055d <<<"$MAPS")"
 fi
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
-APP_PID=
+stop_installed
 
 # Started through the link, the program still takes its name from its own
 # file: reports are titled Project1.
@@ -286,9 +282,7 @@ start_installed "$ART/missing-movie" missing-movie
 wait_for_window Project1
 shot report
 grep -q '^Project1: ' "$ART/missing-movie.log" || fail "no report named Project1 on standard error (see $ART/missing-movie.log)"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
-APP_PID=
+stop_installed
 
 note "the windows as a desktop sees them, the first run from the menu"
 check_window_identity

@@ -51,8 +51,7 @@ TEST_F(MovieMakerRoundTripTest, ThePlayerSendsTheMadeFramesColumns) {
         ASSERT_EQ(made.code, 0) << made.err;
 
         StartLoaded({{"made", "made.xml", "0"}}, {});
-        card.openAnswer = 0;
-        form->Button3->click();  // "Connect": a card that is not open drops what it is sent
+        form->Button3->click();  // "Connect", as a user does before playing
         ASSERT_EQ(form->Label1->text(), "Card 0 connected");
         form->Button1->click();  // "Auslesen" from frame 0
 

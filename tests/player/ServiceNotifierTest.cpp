@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 #include "player/RepeatedLines.h"
 #include "player/ServiceNotifier.h"
 #include "player/UnattendedPlay.h"
@@ -93,7 +94,6 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
 
     // One frame of 2 s, then a second round, stopped at its first column.
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", testsupport::MovieXml(testsupport::WordFrames(1, 1), 2000)}});
-    card.openAnswer = 0;
     player::ServiceNotifier service;
     ASSERT_TRUE(service.Active());
     service.FollowPlayback(*form);
@@ -110,10 +110,7 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
     form->show();
     player::RepeatedLines lines([](const std::string&) {});
     player::UnattendedPlay play(*form, lines, [](const std::string&) {}, [&service] { service.Ready(); });
-    QElapsedTimer clock;
-    clock.start();
-    while (!form->Stopping() && clock.elapsed() < 10'000) QTest::qWait(5);
-    ASSERT_TRUE(form->Stopping());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Stopping(); }, 10'000));
 
     const auto messages = manager.Messages();
     std::vector<std::string> others;

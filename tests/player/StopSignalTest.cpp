@@ -60,7 +60,6 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
         SCOPED_TRACE(row.name);
         // Frames of 2 s: a frame's wait that were not cut short would show.
         StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(4, 1), 2000)}});
-        card.openAnswer = 0;
         player::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
         int columns = 0, dark = 0;
         bool darkening = false;

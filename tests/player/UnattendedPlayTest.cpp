@@ -111,7 +111,6 @@ TEST_F(UnattendedPlayTest, ConnectsAgainUntilTheCardAnswers) {
 // the rounds go on after it.
 TEST_F(UnattendedPlayTest, HaltKeepsThePositionAndStopsPressing) {
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(5, 0)}});
-    card.openAnswer = 0;
     Watch([&](int column) {
         if (column == 2 * 18 + 5) form->Button2->click();
     });
@@ -136,7 +135,6 @@ TEST_F(UnattendedPlayTest, HaltKeepsThePositionAndStopsPressing) {
 // inside it, however long it lasts; the rounds go on after it.
 TEST_F(UnattendedPlayTest, NeverNestsIntoARunTheUserStarted) {
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(testsupport::WordFrames(4, 0), 30)}});
-    card.openAnswer = 0;
     int deepest = 0;
     // A round nested into the user's run is halted at once, so that the test ends.
     Watch([&](int) {
@@ -157,7 +155,6 @@ TEST_F(UnattendedPlayTest, NeverNestsIntoARunTheUserStarted) {
 // apart; once a round plays, one interval again.
 TEST_F(UnattendedPlayTest, ARoundThatPlaysNothingBacksOff) {
     StartStopped({{"a", "a.xml", "0"}}, {});
-    card.openAnswer = 0;
     std::vector<int> delays;
     Unattended(40);
     QObject::connect(form->Button5, &QPushButton::clicked, [&] {

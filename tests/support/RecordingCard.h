@@ -48,8 +48,6 @@ public:
     }
     // The card takes `writes` more writes, then refuses one and is gone.
     void RefuseWritesAfter(int writes) { state_.writesLeft = writes; }
-    // Whether a write now would reach the card.
-    bool IsOpen() const { return state_.open != 0; }
     // Back to a card never opened, with no calls, no answer and no action.
     void Reset() {
         *this = RecordingCard();

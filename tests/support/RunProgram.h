@@ -3,6 +3,7 @@
 // choosing, and keeps what it printed and its exit code.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace testsupport {
 struct ProgramOutcome {
     int code = -1;  // the exit code, or 128 + the signal that ended it
     std::string out, err;
+    long peakKb = -1;  // the most resident memory it held, in kB
 };
 
 inline std::string FileText(const std::filesystem::path& file) {
@@ -44,8 +46,10 @@ inline ProgramOutcome RunProgram(const std::string& program, const std::filesyst
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), FileText(out), FileText(err)};
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return {};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), FileText(out), FileText(err),
+            usage.ru_maxrss};
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,28 +57,24 @@ std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> par
     return all;
 }
 
-// Writes, a few milliseconds apart, until a report reaches the card at the
-// address; gives up after three seconds, far beyond the library's one-second
-// rest, and says so in the log.
-void WriteUntilReport(EmulatedCards& bus, card::CardLibrary& library, int address, std::vector<std::string>& log) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!bus.GotReport(address)) {
-        if (std::chrono::steady_clock::now() > limit) {
-            log.push_back("no report reached card " + std::to_string(address) + " within 3 s of writes");
-            return;
-        }
-        library.WriteAllDigital(0x0F);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// Writes, a few milliseconds apart, for `ms` milliseconds.
-void WriteFor(card::CardLibrary& library, int ms) {
+// Writes, a few milliseconds apart, for `ms` milliseconds or until `done`;
+// whether `done` came.
+bool WriteFor(card::CardLibrary& library, int ms, const std::function<bool()>& done = [] { return false; }) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
         library.WriteAllDigital(0x0F);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return done();
+}
+
+// Writes until a report reaches the card at the address; gives up after
+// three seconds, far beyond the library's one-second rest, and says so in
+// the log.
+void WriteUntilReport(EmulatedCards& bus, card::CardLibrary& library, int address, std::vector<std::string>& log) {
+    if (!WriteFor(library, 3000, [&] { return bus.GotReport(address); }))
+        log.push_back("no report reached card " + std::to_string(address) + " within 3 s of writes");
 }
 
 void RunRows(const std::vector<Row>& rows) {

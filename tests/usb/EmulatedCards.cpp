@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 

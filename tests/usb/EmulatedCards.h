@@ -11,7 +11,6 @@
 // ioctl handler API of 0.16, its data released with g_object_unref).
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
