@@ -37,8 +37,9 @@ public:
     // 2^(n-1) intervals, at most kLongestBackoffMs and never under one interval.
     static int RoundDelayMs(int intervalMs, int roundsWithoutFrame);
 
-    // Milliseconds until the next round is due (-1: none is).
-    int NextRoundInMs() const { return next_.isActive() ? next_.remainingTime() : -1; }
+    // The pause the next round was armed with, in milliseconds (-1: none is
+    // armed). The armed interval, not the time left: that shrinks with load.
+    int NextRoundDelayMs() const { return next_.isActive() ? next_.interval() : -1; }
 
 private:
     void Round();

@@ -158,7 +158,7 @@ TEST_F(UnattendedPlayTest, ARoundThatPlaysNothingBacksOff) {
     std::vector<int> delays;
     Unattended(40);
     QObject::connect(form->Button5, &QPushButton::clicked, [&] {
-        QTimer::singleShot(0, [&] { delays.push_back(play->NextRoundInMs()); });
+        QTimer::singleShot(0, [&] { delays.push_back(play->NextRoundDelayMs()); });
     });
     ASSERT_TRUE(Until([&] { return delays.size() == 5; }));
     Write("a.xml", WordMovie(1, 0));
@@ -167,8 +167,7 @@ TEST_F(UnattendedPlayTest, ARoundThatPlaysNothingBacksOff) {
     const int expected[] = {40, 80, 160, 320, 640, 40, 40};
     for (std::size_t i = 0; i < delays.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_LE(delays[i], expected[i]);
-        EXPECT_GE(delays[i], expected[i] - 20);
+        EXPECT_EQ(delays[i], expected[i]);
     }
     // The failure was logged once, and its end when a round played.
     ASSERT_EQ(failureLines.size(), 2u);
