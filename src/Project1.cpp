@@ -10,17 +10,18 @@
 #include <memory>
 #include <optional>
 
+#include "app/CommandLine.h"
+#include "app/ProgramIcon.h"
+#include "app/RepeatedLines.h"
+#include "app/ServiceNotifier.h"
+#include "app/StartFolder.h"
+#include "app/StartupFailure.h"
+#include "app/StopSignals.h"
+#include "app/UnattendedPlay.h"
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
-#include "player/CommandLine.h"
 #include "player/MatrixWindow.h"
-#include "player/RepeatedLines.h"
-#include "player/ServiceNotifier.h"
-#include "player/StartFolder.h"
-#include "player/StartupFailure.h"
-#include "player/StopSignals.h"
-#include "player/UnattendedPlay.h"
 #include "player/Unit1.h"
 #include "runtime/Utf8Locale.h"
 
@@ -36,7 +37,7 @@ bool NoDisplay(int argc, char* argv[]) {
         if (qEnvironmentVariableIsSet(variable)) return false;
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (player::NamesPlatform(arguments)) return false;
+    if (app::NamesPlatform(arguments)) return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
 }
@@ -50,37 +51,37 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
     // The desktop entry's name: Wayland and task bars match the windows to it.
     QGuiApplication::setDesktopFileName("led-matrix-player");
-    const player::CommandLine line = player::ParseCommandLine(QApplication::arguments());
+    // Both windows, and every box, show the package's icon.
+    QApplication::setWindowIcon(app::ProgramIcon());
+    const app::CommandLine line = app::ParseCommandLine(QApplication::arguments());
     switch (line.outcome) {
-        case player::CommandLine::Outcome::ShowHelp:
-        case player::CommandLine::Outcome::ShowVersion: std::fputs(qUtf8Printable(line.text), stdout); return 0;
-        case player::CommandLine::Outcome::Refuse:
+        case app::CommandLine::Outcome::ShowHelp:
+        case app::CommandLine::Outcome::ShowVersion: std::fputs(qUtf8Printable(line.text), stdout); return 0;
+        case app::CommandLine::Outcome::Refuse:
             std::fprintf(stderr, "%s\n", qUtf8Printable(line.text));
-            return player::kExitRefused;
-        case player::CommandLine::Outcome::Start: break;
+            return app::kExitRefused;
+        case app::CommandLine::Outcome::Start: break;
     }
     const std::string program = QApplication::applicationName().toStdString();
     if (noDisplay && !line.play) {
         WriteLine(program +
                   ": no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; "
                   "--play plays without");
-        return player::kExitRefused;
+        return app::kExitRefused;
     }
     if (noDisplay) WriteLine(program + ": no display: playing on Qt's offscreen platform");
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
-    const auto demo = [] {
-        return player::DemoCopy(player::InstalledDemo(), QDir::home().filePath("led-matrix-demo"));
-    };
-    if (const auto exitCode = player::EnterStartFolder(line, player::AskForPlaylistFolder, demo)) return *exitCode;
+    const auto demo = [] { return app::DemoCopy(app::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
+    if (const auto exitCode = app::EnterStartFolder(line, app::AskForPlaylistFolder, demo)) return *exitCode;
 
-    player::ServiceNotifier service;
+    app::ServiceNotifier service;
     card::K8055dLibrary library;  // looked up at its first use
     card::CardOutputs outputs;
     card::WatchedCard card(library, outputs, [&library] { return card::DescribeLibrary(library); });
     // Unattended, nobody could click a box away: reports go to standard
     // error only, and a failure that repeats for days is written once a minute.
-    player::RepeatedLines failures(WriteLine);
+    app::RepeatedLines failures(WriteLine);
     std::unique_ptr<Unit1::ErrorReportSink> reports;
     if (line.play)
         reports =
@@ -89,7 +90,7 @@ int main(int argc, char* argv[]) {
     try {
         Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
     } catch (const std::exception& failure) {
-        return Unit1::ReportStartupFailure(failure, !line.play);
+        return app::ReportStartupFailure(failure, !line.play);
     }
     if (line.card) Form1->SetCardAddress(*line.card);
     player::MatrixWindow matrix(outputs);
@@ -98,16 +99,16 @@ int main(int argc, char* argv[]) {
     if (line.matrix) matrix.show();
 
     bool stoppedBySignal = false;
-    player::StopSignals stopSignals([&](int received) {
+    app::StopSignals stopSignals([&](int received) {
         stoppedBySignal = true;
         service.Stopping();
         Form1->Stop(received >= 2);
     });
     service.FollowPlayback(*Form1);
-    std::unique_ptr<player::UnattendedPlay> unattended;
+    std::unique_ptr<app::UnattendedPlay> unattended;
     if (line.play)
         unattended =
-            std::make_unique<player::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
+            std::make_unique<app::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
     else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
     const int exitCode = application.exec();
     service.Stopping();

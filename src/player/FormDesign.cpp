@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPalette>
 
-#include "ProgramIcon.h"
 #include "Unit1.h"
 
 namespace Unit1 {
@@ -73,7 +72,6 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name, bool scrollBars, int l, 
 void TForm1::BuildControls() {
     setObjectName("Form1");
     setWindowTitle("Form1");
-    setWindowIcon(player::ProgramIcon());
     move(195, 127);
     resize(665, 495);
     // Where "MS Sans Serif" is not installed, FreeSans stands in: its widths

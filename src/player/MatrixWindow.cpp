@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "PaintPacer.h"
-#include "ProgramIcon.h"
 #include "PumpWait.h"
 
 namespace player {
@@ -46,7 +45,6 @@ MatrixWindow::MatrixWindow(const card::CardOutputs& outputs, QWidget* parent)
     : QWidget(parent, Qt::Window), outputs_(outputs) {
     setObjectName("Matrix");
     setWindowTitle("Matrix");
-    setWindowIcon(ProgramIcon());
     // Never the window whose closing ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent);

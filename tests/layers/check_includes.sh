@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file under ROOT includes a header of a layer above its
-# own: runtime <- xml <- documents <- player, runtime <- card <- player, and
-# for the movie maker runtime <- xml <- moviemaker <- movietool. The
+# own: runtime <- xml <- documents <- player, runtime <- card <- player,
+# player <- remote <- app, and for the movie maker runtime <- xml <-
+# moviemaker <- movietool. Remote control reaches the window only through
+# its control surface. The
 # card library in drivers/ reaches nothing of src/ (the program finds it at
 # run time), and no core layer includes Qt. Every layer's headers sit under
 # the one include root src/, so the compiler alone cannot see a wrong one.
@@ -18,12 +20,19 @@ declare -A MAY_INCLUDE=(
     [documents]="runtime xml"
     [card]="runtime"
     [player]="runtime xml documents card"
+    [remote]="runtime xml documents card moviemaker movietool player"
+    [app]="runtime xml documents card player remote"
     [moviemaker]="runtime xml documents"
     [movietool]="runtime xml documents moviemaker"
     [drivers]=""
 )
 CORE="runtime xml documents card moviemaker drivers"
-FOLDERS="runtime xml documents card player moviemaker movietool"
+FOLDERS="runtime xml documents card player remote app moviemaker movietool"
+# Where a layer may reach only some headers of another: "LAYER>TARGET" ->
+# those headers.
+declare -A ONLY_THROUGH=(
+    [remote>player]="src/player/ControlSurface.h"
+)
 
 faults=0
 fault() {
@@ -69,14 +78,23 @@ while IFS= read -r -d '' file; do
                 target=${BASH_REMATCH[1]%%/*}
                 [[ " $FOLDERS " == *" $target "* ]] || continue
             fi
-            [[ -z $target || $target == "$layer" || " ${MAY_INCLUDE[$layer]} " == *" $target "* ]] ||
+            if [[ -z $target || $target == "$layer" || " ${MAY_INCLUDE[$layer]} " == *" $target "* ]]; then
+                only=${ONLY_THROUGH["$layer>$target"]:-}
+                [[ -z $only || " $only " == *" $HEADER "* ]] ||
+                    fault "$file" "includes ${BASH_REMATCH[1]} of $target, which $layer reaches only through $only"
+            else
                 fault "$file" "includes ${BASH_REMATCH[1]} of $target, a layer $layer may not reach"
+            fi
         elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             name=${BASH_REMATCH[1]}
             target=${name%%/*}
             if [[ $name == */* && " $FOLDERS " == *" $target "* && -d src/$target ]]; then
-                [[ $target == "$layer" || " ${MAY_INCLUDE[$layer]} " == *" $target "* ]] ||
+                only=${ONLY_THROUGH["$layer>$target"]:-}
+                if [[ $target != "$layer" && " ${MAY_INCLUDE[$layer]} " != *" $target "* ]]; then
                     fault "$file" "includes <$name> of $target, a layer $layer may not reach"
+                elif [[ $target != "$layer" && -n $only && " $only " != *" src/$name "* ]]; then
+                    fault "$file" "includes <$name> of $target, which $layer reaches only through $only"
+                fi
             elif [[ " $CORE " == *" $layer "* && $name =~ ^(Q[A-Za-z0-9]*|Qt[A-Za-z0-9]*/.*|qt[a-z]*\.h|q[a-z0-9_]*\.h)$ ]]; then
                 fault "$file" "includes Qt's <$name>; the core stays free of Qt"
             fi

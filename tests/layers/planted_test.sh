@@ -25,9 +25,15 @@ planted=(
     'src/moviemaker/Planted2.h|#include "movietool/MovieTool.h"|includes movietool/MovieTool.h of movietool'
     'src/movietool/Planted.cpp|#include "player/Unit1.h"|includes player/Unit1.h of player'
     'src/player/Planted.cpp|#include "movietool/PictureDecoding.h"|includes movietool/PictureDecoding.h of movietool'
+    'src/player/Planted2.h|#include "app/CommandLine.h"|includes app/CommandLine.h of app'
+    'src/player/Planted3.cpp|#include "remote/Planted.h"|includes remote/Planted.h of remote'
+    'src/remote/Planted.h|#include "player/Unit1.h"|includes player/Unit1.h of player, which remote reaches only through src/player/ControlSurface.h'
+    'src/remote/Planted2.cpp|#include <player/PumpWait.h>|includes <player/PumpWait.h> of player, which remote reaches only through src/player/ControlSurface.h'
+    'src/remote/Planted3.cpp|#include "app/CommandLine.h"|includes app/CommandLine.h of app'
 )
 for row in "${planted[@]}"; do
     IFS='|' read -r file line _ <<<"$row"
+    mkdir -p "$(dirname "$WORK/$file")"
     printf '%s\n' "$line" >>"$WORK/$file"
 done
 

@@ -13,7 +13,7 @@
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
 #include "TimerTicks.h"
-#include "player/StartupFailure.h"
+#include "BoxWatchdog.h"
 #include "runtime/Exceptions.h"
 
 namespace {
@@ -144,41 +144,6 @@ TEST_F(ErrorReportTest, FailureInsideWaitReportedThereWaitGoesOn) {
     EXPECT_GE(waited, std::chrono::milliseconds(50));
 }
 
-// Presses Ok on the next modal message box and keeps what it showed; gives
-// up after a few seconds, closing any box it finds, so a box that is not
-// modal fails the test instead of hanging it.
-class BoxWatchdog {
-public:
-    struct Seen {
-        QString title, text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-        QWidget* parent;
-        Qt::TextFormat format;
-    };
-    std::optional<Seen> seen;
-
-    BoxWatchdog() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = Seen{box->windowTitle(), box->text(),         box->icon(),
-                            box->standardButtons(), box->parentWidget(), box->textFormat()};
-                poll_.stop();
-                box->button(QMessageBox::Ok)->click();
-            } else if (++polls_ > 150) {
-                poll_.stop();
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* stray = qobject_cast<QMessageBox*>(w); stray && stray->isVisible()) stray->done(0);
-            }
-        });
-        poll_.start(20);
-    }
-
-private:
-    QTimer poll_;
-    int polls_ = 0;
-};
-
 // Without a recorder the window shows a real box: error icon, one Ok button,
 // the program's name as title; the program goes on once Ok is pressed.
 TEST_F(ErrorReportTest, RealMessageBox) {
@@ -187,7 +152,7 @@ TEST_F(ErrorReportTest, RealMessageBox) {
     form = std::make_unique<Unit1::TForm1>(card);
     form->show();
     RemovePlaylist();
-    BoxWatchdog watchdog;
+    testsupport::BoxWatchdog watchdog;
     FireTick(form->Timer1);
     ASSERT_TRUE(watchdog.seen);
     EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
@@ -202,36 +167,6 @@ TEST_F(ErrorReportTest, RealMessageBox) {
     FireTick(form->Timer1);
     EXPECT_EQ(Memo2(), QStringList({"Nr.:1 a", "Nr.:2 b"}));
     EXPECT_EQ(Unit1::PlaylistIndex, 0);
-}
-
-// A failure that ends the start: the "Anwendungsfehler" box names the kind,
-// the program file and the code address, then the message; exit code 1.
-TEST_F(ErrorReportTest, StartupFailureBox) {
-    std::optional<runtime::Exception> failure;
-    try {
-        Start();
-    } catch (const runtime::Exception& e) {
-        failure = e;
-    }
-    ASSERT_TRUE(failure);
-    BoxWatchdog watchdog;
-    testing::internal::CaptureStderr();
-    const int exitCode = Unit1::ReportStartupFailure(*failure);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exitCode, 1);
-    ASSERT_TRUE(watchdog.seen);
-    EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
-    EXPECT_EQ(watchdog.seen->buttons, QMessageBox::Ok);
-    EXPECT_EQ(watchdog.seen->title, "Anwendungsfehler");
-    EXPECT_EQ(watchdog.seen->format, Qt::PlainText);
-    const QRegularExpression text(
-        "^Exception EDOMParseError in Modul player_window_tests bei ([0-9A-F]{16})\\.\n"
-        "Das System kann die angegebene Datei nicht finden\nLinie: 0\n\n$");
-    const auto match = text.match(watchdog.seen->text);
-    EXPECT_TRUE(match.hasMatch()) << watchdog.seen->text.toStdString();
-    EXPECT_NE(match.captured(1), "0000000000000000");
-    // The offscreen platform may add a warning of its own after it.
-    EXPECT_TRUE(err.starts_with(watchdog.seen->text.toStdString())) << err;
 }
 
 }  // namespace

@@ -236,25 +236,6 @@ TEST_F(WindowDesignTest, CaptionsFitTheirControls) {
     }
 }
 
-// Both windows carry the package's icon at the sizes the package installs,
-// drawn from its picture, not left blank.
-TEST_F(WindowDesignTest, BothWindowsShowTheProgramIcon) {
-    card::CardOutputs outputs;
-    player::MatrixWindow matrix(outputs);
-    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&matrix)}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        const QIcon icon = window->windowIcon();
-        EXPECT_EQ(icon.availableSizes(), QList<QSize>({QSize(48, 48), QSize(128, 128)}));
-        for (int size : {48, 128}) {
-            const QImage image = icon.pixmap(size).toImage();
-            EXPECT_EQ(image.size(), QSize(size, size));
-            // The matrix's dark face fills the middle of the picture.
-            EXPECT_LT(image.pixelColor(size / 2, size / 2).lightness(), 80);
-            EXPECT_GT(image.pixelColor(size / 2, size / 2).alpha(), 200);
-        }
-    }
-}
-
 TEST_F(WindowDesignTest, ComponentsAsDesigned) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_FALSE(form->Timer1->isSingleShot());

@@ -17,9 +17,9 @@
 
 #include "PlaybackFixture.h"
 #include "TimerTicks.h"
-#include "player/RepeatedLines.h"
-#include "player/ServiceNotifier.h"
-#include "player/UnattendedPlay.h"
+#include "app/RepeatedLines.h"
+#include "app/ServiceNotifier.h"
+#include "app/UnattendedPlay.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
 
     // One frame of 2 s, then a second round, stopped at its first column.
     StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", testsupport::MovieXml(testsupport::WordFrames(1, 1), 2000)}});
-    player::ServiceNotifier service;
+    app::ServiceNotifier service;
     ASSERT_TRUE(service.Active());
     service.FollowPlayback(*form);
     Clock::time_point frameWaitFrom{}, frameWaitTo{};
@@ -108,8 +108,8 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
     });
     form->Timer1->setInterval(20);
     form->show();
-    player::RepeatedLines lines([](const std::string&) {});
-    player::UnattendedPlay play(*form, lines, [](const std::string&) {}, [&service] { service.Ready(); });
+    app::RepeatedLines lines([](const std::string&) {});
+    app::UnattendedPlay play(*form, lines, [](const std::string&) {}, [&service] { service.Ready(); });
     ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Stopping(); }, 10'000));
 
     const auto messages = manager.Messages();
@@ -136,7 +136,7 @@ TEST_F(ServiceNotifierTest, WithoutTheSocketNothingHappens) {
     FakeServiceManager manager(socketPath);
     ::unsetenv("NOTIFY_SOCKET");
     ::setenv("WATCHDOG_USEC", "1000000", 1);
-    player::ServiceNotifier service;
+    app::ServiceNotifier service;
     EXPECT_FALSE(service.Active());
     service.Ready();
     service.Status("x");

@@ -16,9 +16,9 @@
 #include <functional>
 
 #include "RepeatedLines.h"
-#include "Unit1.h"
+#include "player/Unit1.h"
 
-namespace player {
+namespace app {
 
 class UnattendedPlay : public QObject {
 public:
@@ -59,4 +59,4 @@ private:
     Clock::time_point press_, previousPress_;
 };
 
-}  // namespace player
+}  // namespace app

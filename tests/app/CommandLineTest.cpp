@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "QtPrinters.h"
-#include "player/CommandLine.h"
-#include "player/StartFolder.h"
+#include "app/CommandLine.h"
+#include "app/StartFolder.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-using player::CommandLine;
-using Outcome = player::CommandLine::Outcome;
+using app::CommandLine;
+using Outcome = app::CommandLine::Outcome;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -70,7 +70,7 @@ TEST(CommandLine, ReadsFolderFileAndOptions) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const CommandLine line = player::ParseCommandLine(QStringList{"Project1"} + row.arguments);
+        const CommandLine line = app::ParseCommandLine(QStringList{"Project1"} + row.arguments);
         EXPECT_EQ(line.outcome, row.outcome);
         EXPECT_EQ(line.folder, row.folder);
         EXPECT_EQ(line.matrix, row.matrix);
@@ -106,7 +106,7 @@ TEST(CommandLine, ReadsTheCardAddress) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());
-        const CommandLine line = player::ParseCommandLine(QStringList{"Project1"} + row.arguments);
+        const CommandLine line = app::ParseCommandLine(QStringList{"Project1"} + row.arguments);
         EXPECT_EQ(line.outcome, row.refusal.isEmpty() ? Outcome::Start : Outcome::Refuse);
         EXPECT_EQ(line.card, row.card);
         EXPECT_EQ(line.text, row.refusal);
@@ -130,7 +130,7 @@ TEST(CommandLine, TellsWhenAPlatformIsNamed) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());
-        EXPECT_EQ(player::NamesPlatform(QStringList{"Project1"} + row.arguments), row.names);
+        EXPECT_EQ(app::NamesPlatform(QStringList{"Project1"} + row.arguments), row.names);
     }
 }
 
@@ -146,7 +146,7 @@ std::optional<CommandLine> ParsedAsNobody(const QStringList& arguments, uid_t us
         if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
             ::setresuid(user, user, user) != 0 || ::geteuid() == 0)
             ::_exit(3);
-        const CommandLine line = player::ParseCommandLine(arguments);
+        const CommandLine line = app::ParseCommandLine(arguments);
         const QByteArray reply = QByteArray(1, static_cast<char>(line.outcome)) + line.text.toUtf8();
         ::_exit(::write(pipeEnds[1], reply.data(), reply.size()) == reply.size() ? 0 : 4);
     }
@@ -187,7 +187,7 @@ TEST(CommandLine, RefusesAFolderItCannotRead) {
         line = ParsedAsNobody(arguments, nobody->pw_uid, nogroup->gr_gid);
     } else {
         ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0), 0);
-        line = player::ParseCommandLine(arguments);
+        line = app::ParseCommandLine(arguments);
     }
     ::chmod(folder.File("locked").c_str(), 0700);
     ASSERT_TRUE(line);
@@ -245,7 +245,7 @@ TEST(StartFolder, EntersTheFolderOrAsksWhenThePlaylistIsMissing) {
         line.folder = row.folder;
         line.chooseFolder = row.chooseFolder;
         Asked asked;
-        const auto exitCode = player::EnterStartFolder(
+        const auto exitCode = app::EnterStartFolder(
             line,
             [&](const QString& start, const QString& why) -> std::optional<QString> {
                 asked.emplace_back(start, why);
@@ -286,7 +286,7 @@ TEST(StartFolder, CopiesTheDemoOnceIntoAWritableFolder) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(player::DemoCopy(row.installed, row.copy), row.result);
+        EXPECT_EQ(app::DemoCopy(row.installed, row.copy), row.result);
         if (!row.result) {
             EXPECT_FALSE(QFileInfo::exists(row.copy));
             continue;

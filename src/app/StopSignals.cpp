@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace player {
+namespace app {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -63,4 +63,4 @@ void StopSignals::Drain() {
     if (any) stop_(received);
 }
 
-}  // namespace player
+}  // namespace app

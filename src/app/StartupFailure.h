@@ -3,11 +3,11 @@
 
 #include <exception>
 
-namespace Unit1 {
+namespace app {
 
 // Shows the "Anwendungsfehler" box for the failure (and writes it to
 // standard error); returns the program's exit code, 1. Without `showBox`
 // (unattended play) standard error is all.
 int ReportStartupFailure(const std::exception& failure, bool showBox = true);
 
-}  // namespace Unit1
+}  // namespace app

@@ -11,7 +11,7 @@
 
 #include "CommandLine.h"
 
-namespace player {
+namespace app {
 
 // Asks for a folder, opening at `startFolder` and saying `why` it asks;
 // nullopt when the user cancels.
@@ -38,4 +38,4 @@ QString InstalledDemo();
 // neither a copy nor a demo to copy, or the copy cannot be made.
 std::optional<QString> DemoCopy(const QString& installed, const QString& copy);
 
-}  // namespace player
+}  // namespace app

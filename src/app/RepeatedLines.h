@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace player {
+namespace app {
 
 class RepeatedLines {
 public:
@@ -40,4 +40,4 @@ private:
     std::map<std::string, Seen> seen_;
 };
 
-}  // namespace player
+}  // namespace app

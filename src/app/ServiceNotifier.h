@@ -11,7 +11,7 @@ namespace Unit1 {
 class TForm1;
 }
 
-namespace player {
+namespace app {
 
 class ServiceNotifier : public QObject {
 public:
@@ -40,4 +40,4 @@ private:
     QTimer watchdog_;
 };
 
-}  // namespace player
+}  // namespace app

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "PlaybackFixture.h"
-#include "player/RepeatedLines.h"
-#include "player/UnattendedPlay.h"
+#include "app/RepeatedLines.h"
+#include "app/UnattendedPlay.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ using testsupport::WordMovie;
 class UnattendedPlayTest : public testsupport::PlaybackFixture {
 protected:
     std::vector<std::string> cardLines, failureLines;
-    std::unique_ptr<player::RepeatedLines> lines;
-    std::unique_ptr<player::UnattendedPlay> play;
+    std::unique_ptr<app::RepeatedLines> lines;
+    std::unique_ptr<app::UnattendedPlay> play;
     int presses = 0;
 
     void TearDown() override {
@@ -35,9 +35,9 @@ protected:
     void Unattended(int intervalMs = 20) {
         form->Timer1->setInterval(intervalMs);
         form->show();
-        lines = std::make_unique<player::RepeatedLines>([this](const std::string& l) { failureLines.push_back(l); });
+        lines = std::make_unique<app::RepeatedLines>([this](const std::string& l) { failureLines.push_back(l); });
         reports.logTo = [this](const std::string& l) { lines->Write(l); };
-        play = std::make_unique<player::UnattendedPlay>(*form, *lines,
+        play = std::make_unique<app::UnattendedPlay>(*form, *lines,
                                                         [this](const std::string& l) { cardLines.push_back(l); });
         QObject::connect(form->Button5, &QPushButton::clicked, [this] { ++presses; });
     }
@@ -102,8 +102,8 @@ TEST_F(UnattendedPlayTest, ConnectsAgainUntilTheCardAnswers) {
     play.reset();
     // Rounds 1 to 4 found no card at their start; round 5's connect found it.
     EXPECT_EQ(Opens(), 5);
-    EXPECT_EQ(cardLines, (std::vector<std::string>{"player_playback_tests: Card 0 not found, trying again before each round",
-                                                   "player_playback_tests: Card 0 connected"}));
+    EXPECT_EQ(cardLines, (std::vector<std::string>{"app_tests: Card 0 not found, trying again before each round",
+                                                   "app_tests: Card 0 connected"}));
     EXPECT_EQ(form->Label1->text(), "Card 0 connected");
 }
 
@@ -184,7 +184,7 @@ TEST(UnattendedPlayBackoff, DoublesUpToAMinute) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.intervalMs) + " ms, " + std::to_string(row.roundsWithoutFrame));
-        EXPECT_EQ(player::UnattendedPlay::RoundDelayMs(row.intervalMs, row.roundsWithoutFrame), row.delayMs);
+        EXPECT_EQ(app::UnattendedPlay::RoundDelayMs(row.intervalMs, row.roundsWithoutFrame), row.delayMs);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ProgramIcon.h"
 
-namespace player {
+namespace app {
 
 QIcon ProgramIcon() {
     QIcon icon;
@@ -9,4 +9,4 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-}  // namespace player
+}  // namespace app

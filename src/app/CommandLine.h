@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace player {
+namespace app {
 
 struct CommandLine {
     enum class Outcome {
@@ -45,4 +45,4 @@ bool HoldsPlaylist(const QString& folder);
 // The refusal of a start folder that does not exist or cannot be read; nullopt when it is usable.
 std::optional<QString> FolderProblem(const QString& folder);
 
-}  // namespace player
+}  // namespace app

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace player {
+namespace app {
 namespace {
 
 int Refuse(const QString& problem) {
@@ -70,4 +70,4 @@ std::optional<QString> DemoCopy(const QString& installed, const QString& copy) {
     return copy;
 }
 
-}  // namespace player
+}  // namespace app

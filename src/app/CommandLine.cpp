@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace player {
+namespace app {
 namespace {
 
 CommandLine Refused(const QString& text) {
@@ -97,4 +97,4 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return line;
 }
 
-}  // namespace player
+}  // namespace app

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "ErrorReport.h"
-#include "PumpWait.h"
+#include "player/ErrorReport.h"
+#include "player/PumpWait.h"
 
-namespace player {
+namespace app {
 
 UnattendedPlay::UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
                                std::function<void()> firstPress)
@@ -68,4 +68,4 @@ void UnattendedPlay::FrameStarted() {
     lines_.EndThoseQuietSince(roundsWithoutFrame_ > 0 ? press_ : previousPress_);
 }
 
-}  // namespace player
+}  // namespace app

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "PlaybackFixture.h"
-#include "player/StopSignals.h"
+#include "app/StopSignals.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
         SCOPED_TRACE(row.name);
         // Frames of 2 s: a frame's wait that were not cut short would show.
         StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(4, 1), 2000)}});
-        player::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+        app::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
         int columns = 0, dark = 0;
         bool darkening = false;
         std::optional<Clock::time_point> signalled;
@@ -112,7 +112,7 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
 // A signal while no run goes closes the window at once.
 TEST_F(StopSignalTest, WithoutARunTheWindowClosesAtOnce) {
     StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 1), 5)}});
-    player::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+    app::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
     form->show();
     ::raise(SIGTERM);
     QTest::qWait(20);

@@ -4,9 +4,9 @@
 
 #include <QIcon>
 
-namespace player {
+namespace app {
 
 // The package's SVG drawn at 48 and 128 pixels, built into the program.
 QIcon ProgramIcon();
 
-}  // namespace player
+}  // namespace app

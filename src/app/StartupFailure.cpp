@@ -4,17 +4,17 @@
 
 #include <cstdio>
 
-#include "ErrorReport.h"
+#include "player/ErrorReport.h"
 #include "runtime/ErrorReportText.h"
 #include "runtime/Exceptions.h"
 
-namespace Unit1 {
+namespace app {
 
 int ReportStartupFailure(const std::exception& failure, bool showBox) {
     const auto* known = dynamic_cast<const runtime::Exception*>(&failure);
     const std::string kind = known ? known->Kind() : "Exception";
     const void* address = known ? known->Address() : nullptr;
-    const std::string text = runtime::StartupFailureText(kind, ProgramFileName(), address, failure.what());
+    const std::string text = runtime::StartupFailureText(kind, Unit1::ProgramFileName(), address, failure.what());
     std::fprintf(stderr, "%s", text.c_str());
     if (!showBox) return 1;
     QMessageBox box(QMessageBox::Critical, runtime::kStartupFailureTitle, QString::fromStdString(text),
@@ -25,4 +25,4 @@ int ReportStartupFailure(const std::exception& failure, bool showBox) {
     return 1;
 }
 
-}  // namespace Unit1
+}  // namespace app

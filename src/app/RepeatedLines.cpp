@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace player {
+namespace app {
 
 RepeatedLines::RepeatedLines(std::function<void(const std::string&)> write, std::function<Clock::time_point()> now)
     : write_(std::move(write)), now_(std::move(now)) {}
@@ -36,4 +36,4 @@ void RepeatedLines::EndThoseQuietSince(Clock::time_point since) {
     }
 }
 
-}  // namespace player
+}  // namespace app

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "PumpWait.h"
-#include "Unit1.h"
+#include "player/PumpWait.h"
+#include "player/Unit1.h"
 
-namespace player {
+namespace app {
 
 ServiceNotifier::ServiceNotifier() : active_(qEnvironmentVariableIsSet("NOTIFY_SOCKET")) {
     if (!active_) return;
@@ -57,4 +57,4 @@ void ServiceNotifier::Send(const QByteArray& state) {
     if (active_) sd_notify(0, state.constData());
 }
 
-}  // namespace player
+}  // namespace app

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace player {
+namespace app {
 
 class StopSignals : public QObject {
 public:
@@ -34,4 +34,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace player
+}  // namespace app

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "player/RepeatedLines.h"
+#include "app/RepeatedLines.h"
 
 namespace {
 
-using Clock = player::RepeatedLines::Clock;
+using Clock = app::RepeatedLines::Clock;
 using namespace std::chrono_literals;
 
 TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
@@ -56,7 +56,7 @@ TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
         const Clock::time_point start{};
         Clock::time_point now = start;
         std::vector<std::string> written;
-        player::RepeatedLines lines([&](const std::string& line) { written.push_back(line); }, [&] { return now; });
+        app::RepeatedLines lines([&](const std::string& line) { written.push_back(line); }, [&] { return now; });
         for (const Step& step : row.steps) {
             now = start + step.at;
             if (step.line.empty()) lines.EndThoseQuietSince(start + step.endQuietSince);
