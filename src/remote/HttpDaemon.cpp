@@ -225,7 +225,7 @@ struct HttpCallbacks {
             if (Lower(request.Header("content-type")).rfind("multipart/form-data", 0) == 0) {
                 exchange->post = MHD_create_post_processor(connection, 16 * 1024, &CollectPart, &request.parts);
                 if (exchange->post == nullptr)
-                    return Refuse(*exchange, MHD_HTTP_BAD_REQUEST, "the form's boundary is missing");
+                    return Refuse(*exchange, MHD_HTTP_BAD_REQUEST, "the form's boundary is missing or too short");
             }
             return MHD_YES;
         }
@@ -313,6 +313,13 @@ void HttpReply::Stream(std::shared_ptr<HttpStream> stream) {
 
 void HttpReply::Wake() {
     if (exchange_ != nullptr && exchange_->suspended) daemon_->Resume(*exchange_);
+}
+
+bool HttpReply::ClientClosed() const {
+    if (exchange_ == nullptr) return true;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(exchange_->connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    char byte = 0;
+    return info != nullptr && ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 const std::vector<std::pair<std::string, std::string>>& HttpDaemon::SecurityHeaders() {

@@ -80,6 +80,9 @@ public:
     // The stream has something due: its connection goes on.
     void Wake();
     bool Gone() const { return exchange_ == nullptr; }
+    // Whether the client has closed its end (of a response it only reads):
+    // the library sees that only when it next writes to it.
+    bool ClientClosed() const;
 
 private:
     friend class HttpDaemon;

@@ -23,7 +23,7 @@ public:
         : shared_(std::move(shared)), reply_(std::move(reply)) {}
 
     long Fill(char* out, std::size_t room) override {
-        if (shared_->closed) return -1;
+        if (shared_->closed || closed_) return -1;
         if (offset_ == pending_.size()) {
             if (sent_ == shared_->generation) return 0;
             // The newest line only: those it missed are gone.
@@ -41,12 +41,23 @@ public:
         if (const auto reply = reply_.lock()) reply->Wake();
     }
 
+    // A viewer that has gone stops counting now, and its response ends.
+    bool Gone() {
+        const auto reply = reply_.lock();
+        if (!closed_ && (!reply || reply->ClientClosed())) {
+            closed_ = true;
+            Wake();
+        }
+        return closed_;
+    }
+
 private:
     std::shared_ptr<LiveView::Shared> shared_;
     std::weak_ptr<HttpReply> reply_;
     std::string pending_;
     std::size_t offset_ = 0;
     std::uint64_t sent_ = 0;
+    bool closed_ = false;
 };
 
 std::string LiveLine(const player::PlayerState& state, const player::MatrixColumns& matrix) {
@@ -77,7 +88,16 @@ std::size_t LiveView::Clients() {
 }
 
 bool LiveView::Add(const std::shared_ptr<HttpReply>& reply) {
-    if (Clients() >= kMaxClients) return false;
+    if (Clients() >= kMaxClients) {
+        auto& clients = shared_->clients;
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [](const auto& c) {
+                                         const auto client = c.lock();
+                                         return !client || client->Gone();
+                                     }),
+                      clients.end());
+        if (clients.size() >= kMaxClients) return false;
+    }
     if (shared_->clients.empty()) {
         shared_->line = LiveLine(player_.State(), player_.Matrix());
         ++shared_->generation;
