@@ -237,13 +237,21 @@ struct HttpCallbacks {
             const std::size_t size = *uploadSize;
             *uploadSize = 0;
             exchange->bodyBytes += size;
-            if (exchange->bodyBytes > daemon.limits_.bodyBytes)
-                return Refuse(*exchange, MHD_HTTP_CONTENT_TOO_LARGE, BodyTooLarge(daemon));
+            // The library takes an answer only once the body is in: the rest
+            // is dropped as it comes, and the request's deadline ends a
+            // sender that does not stop.
+            if (exchange->bodyBytes > daemon.limits_.bodyBytes) {
+                exchange->request.body.clear();
+                exchange->request.parts.clear();
+                return MHD_YES;
+            }
             if (exchange->post == nullptr) exchange->request.body.append(upload, size);
             else if (MHD_post_process(exchange->post, upload, size) != MHD_YES)
                 return Refuse(*exchange, MHD_HTTP_BAD_REQUEST, "the form cannot be read");
             return MHD_YES;
         }
+        if (exchange->bodyBytes > daemon.limits_.bodyBytes)
+            return Refuse(*exchange, MHD_HTTP_CONTENT_TOO_LARGE, BodyTooLarge(daemon));
         if (!exchange->dispatched) {
             exchange->dispatched = true;
             daemon.Arrived(*exchange);

@@ -144,7 +144,8 @@ TEST_F(SecurityTest, LockOutOnTheServer) {
     EXPECT_EQ(Ask(Request("GET", "/", "", "", false)).status, 200);
 }
 
-// A body over 8 MiB sent without announcing its length is cut off with 413.
+// A body over 8 MiB sent without announcing its length gets 413 at its end,
+// and nothing of it is kept meanwhile.
 TEST_F(SecurityTest, ChunkedBodyOverTheLimit) {
     const unsigned p = port;
     const std::string head = "POST /api/v1/preview HTTP/1.1\r\nHost: " + Host() +
@@ -159,6 +160,7 @@ TEST_F(SecurityTest, ChunkedBodyOverTheLimit) {
         // Like a client that reads while it sends, it stops once the answer is there.
         for (int i = 0; i < 200 && connection.Send(size + chunk + "\r\n"); ++i)
             if (connection.ClosedWithin(1ms) || connection.Received()) break;
+        connection.Send("0\r\n\r\n");
         return connection.ReadResponse();
     });
     EXPECT_EQ(response.status, 413);
@@ -181,27 +183,24 @@ TEST_F(SecurityTest, SlowSenderIsClosed) {
     EXPECT_FALSE(early);
 }
 
-// 64 connections at once at most; the flood over it is closed, and when it
-// ebbs the server answers again.
+// 64 connections at once at most: one more waits unserved until the flood
+// ebbs, and is answered then.
 TEST_F(SecurityTest, ConnectionFlood) {
     const unsigned p = port;
     const std::string request = Request("GET", "/api/v1/status");
-    const auto [overflowClosed, afterwards] = Serving([p, request] {
+    const auto [servedDuringFlood, afterwards] = Serving([p, request] {
         std::vector<std::unique_ptr<RawConnection>> flood;
         for (int i = 0; i < 64; ++i) flood.push_back(std::make_unique<RawConnection>(p));
         RawConnection extra(p);
-        const bool closed = extra.ClosedWithin(5s);
+        extra.Send(request);
+        extra.ClosedWithin(1s);
+        const bool served = extra.Received();
         flood.clear();
-        std::this_thread::sleep_for(100ms);  // the server sees the flood's end at its own pace
-        int status = 0;
-        for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
-            status = Exchange(p, request).status;
-            if (status != 200) std::this_thread::sleep_for(100ms);
-        }
-        return std::pair{closed, status};
+        return std::pair{served, extra.ReadResponse().status};
     });
-    EXPECT_TRUE(overflowClosed);
+    EXPECT_FALSE(servedDuringFlood);
     EXPECT_EQ(afterwards, 200);
+    EXPECT_LE(web->Daemon().OpenConnections(), 1u);
 }
 
 // A request line that is no HTTP gets an answer (from the library) and the server goes on.
