@@ -15,6 +15,7 @@ int Driver::OpenDevice(int address) {
     // out, or pulled and plugged in again. Ask the device afresh.
     card.connection.reset();
     card.connection = transport_.Open(address);
+    card.timeOutsInARow = 0;
     if (!card.connection) return -1;
     current_ = &card;
     return address;
@@ -47,8 +48,15 @@ void Driver::SendCurrent() {
             return;
         }
     }
-    if (card.connection->Write(PackOutputs(card.outputs))) return;
+    switch (card.connection->Write(PackOutputs(card.outputs))) {
+        case WriteResult::Taken: card.timeOutsInARow = 0; return;
+        case WriteResult::TimedOut:
+            if (++card.timeOutsInARow < kTimeOutsThatClose) return;
+            break;
+        case WriteResult::Failed: break;
+    }
     card.connection.reset();
+    card.timeOutsInARow = 0;
     card.reopenAt = now_() + kReopenInterval;
 }
 

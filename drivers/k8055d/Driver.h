@@ -17,6 +17,9 @@ public:
     using Clock = std::chrono::steady_clock;
     // How long a card that refused a write rests before a write tries to open it again.
     static constexpr Clock::duration kReopenInterval = std::chrono::seconds(1);
+    // Time-outs in a row that close a card: one report lost on a slow bus
+    // must not darken the matrix for the rest interval.
+    static constexpr int kTimeOutsThatClose = 2;
 
     explicit Driver(Transport& transport, std::function<Clock::time_point()> now = Clock::now)
         : transport_(transport), now_(std::move(now)) {}
@@ -30,10 +33,12 @@ private:
         std::unique_ptr<Connection> connection;  // null while closed
         Outputs outputs;                         // kept across close and reopen
         Clock::time_point reopenAt{};            // while current and closed: no open before this
+        int timeOutsInARow = 0;                  // of the writes on this connection
     };
 
     // Sends the current card all its outputs, opening it again first when it
-    // was lost and has rested long enough; a refused report closes it.
+    // was lost and has rested long enough; a refused report, or the second
+    // time-out in a row, closes it.
     void SendCurrent();
 
     Transport& transport_;

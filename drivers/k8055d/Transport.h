@@ -8,12 +8,18 @@
 
 namespace k8055d {
 
+// What became of a report.
+enum class WriteResult {
+    Taken,     // the card took all of it
+    TimedOut,  // no answer within the time-out: a slow bus, or a card that hangs
+    Failed,    // refused or cut short: typically unplugged
+};
+
 // One open card; destroying it closes the card.
 class Connection {
 public:
     virtual ~Connection() = default;
-    // False when the card did not take the report (typically unplugged).
-    virtual bool Write(const Report& report) = 0;
+    virtual WriteResult Write(const Report& report) = 0;
 };
 
 class Transport {

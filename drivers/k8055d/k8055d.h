@@ -3,11 +3,15 @@
    SK5 and SK6). Each call sends the card all its outputs at once, so every card
    keeps the outputs last asked for (per card, for the life of the process, also
    across a failed write and a reopen) and a call changes only its own. Words and
-   levels go out as their low 8 bits, never clamped. A write the card does not
-   take (unplugged, or no answer within the time-out) closes it; later writes
-   are dropped, except that at most once a second one of them opens the card at
-   the same address again and, when it answers, goes to it with every output
-   asked for meanwhile. Not thread-safe: call from one thread. */
+   levels go out as their low 8 bits, never clamped. A write the card refuses
+   (unplugged, or a report cut short) closes it, and so does the second write
+   in a row that gets no answer within the time-out (at least 50 ms, or four
+   polling intervals of the card); a stalled endpoint is cleared and the
+   report sent once more. While closed, writes are dropped, except that at
+   most once a second one of them opens the card at the same address again
+   and, when it answers, goes to it with every output asked for meanwhile. A
+   card whose device node refuses this user answers as missing, and standard
+   error names the node once. Not thread-safe: call from one thread. */
 
 #define K8055D_API __attribute__((visibility("default")))
 

@@ -16,13 +16,20 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "card/CardOutputs.h"
 
 namespace Unit1 {
 class TForm1;
+}
+namespace movie {
+class IXMLBlmType;
 }
 
 namespace player {
@@ -57,9 +64,7 @@ class ControlSurface : public QObject {
     Q_OBJECT
 
 public:
-    // `form` and `outputs` must outlive the surface. `unattended`: the
-    // program plays round after round by itself (--play); Stop then also
-    // holds the rounds until Play.
+    // `form` and `outputs` must outlive the surface.
     ControlSurface(Unit1::TForm1& form, const card::CardOutputs& outputs, QObject* parent = nullptr);
 
     // "Play Playlist" when no run is going; "Weiter" when halted; nothing while playing.
@@ -79,8 +84,9 @@ public:
     // refused (out of range, no playlist), or nullopt when it was taken.
     std::optional<std::string> PlayEntry(std::int32_t index);
 
-    // Whether Stop holds unattended rounds now; Play lets them go on.
-    bool StoppedByCommand() const;
+    // Whether Stop holds unattended rounds (--play) now; Play and
+    // PlayEntry let them go on.
+    bool StoppedByCommand() const { return stoppedByCommand_; }
 
     PlayerState State() const;
     MatrixColumns Matrix() const;
@@ -89,6 +95,31 @@ signals:
     // Status, entry, card state or the latest error changed; at most ten
     // times a second, never once per frame.
     void Changed();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    PlaybackStatus Status() const;
+    // Runs `start` (a run's start) from a later turn of the event loop; once
+    // runs told to stop have returned, when they are still completing their
+    // frames then; never after a Stop that came meanwhile.
+    void StartLater(std::function<void()> start);
+    void WindowStateChanged();
+    void SignalWhenChanged();
+    // The start of each frame of the loaded movie in microseconds, and its
+    // end last, read once per movie.
+    const std::vector<std::int64_t>& FrameStarts() const;
+
+    Unit1::TForm1& form_;
+    const card::CardOutputs& outputs_;
+    bool stoppedByCommand_ = false;
+    std::uint64_t stops_ = 0;                     // Stop commands so far
+    std::deque<std::function<void()>> deferred_;  // starts waiting for stopped runs to return
+    QTimer changed_;                              // holds Changed to its pace
+    Clock::time_point lastSignal_;
+    PlayerState signalled_;  // as of the latest Changed, without the frame's values
+    mutable std::weak_ptr<movie::IXMLBlmType> timedMovie_;
+    mutable std::vector<std::int64_t> frameStarts_;
 };
 
 }  // namespace player

@@ -11,6 +11,7 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 void TForm1::XMLDocument1AfterOpen() {
     Movie = movie::GetBlm(XMLDocument1);
+    emit StateChanged();
     // Every value is read when its line is made, so a failing value leaves
     // the lines before it in the memo.
     Memo1->appendPlainText("Title:" + Text(Movie->Get_Header()->Get_Title()));
@@ -28,6 +29,7 @@ void TForm1::XMLDocument1AfterOpen() {
 
 void TForm1::XMLDocument2AfterOpen() {
     Playlist = playlist::GetPlaylist(XMLDocument2);
+    emit StateChanged();
     Label2->setText(Text(Playlist->Get_Header()->Get_Name()));
     Label2->adjustSize();
     for (std::int32_t i = 0; i < Playlist->Get_Ani()->GetCount(); ++i)
@@ -40,14 +42,14 @@ void TForm1::XMLDocument2AfterOpen() {
 // open in the window's constructor, so this takes effect at the first refresh tick.
 void TForm1::FirstEntryStep() {
     if (PlaylistIndex != -3) return;
-    LoadFirstEntry();
+    LoadEntry(0);
 }
 
-void TForm1::LoadFirstEntry() {
+void TForm1::LoadEntry(std::int32_t index) {
     XMLDocument1.SetActive(false);
-    XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(0)->Get_Path());
+    XMLDocument1.LoadFile(Playlist->Get_Ani()->Get_Item(index)->Get_Path());
     XMLDocument1.SetActive(true);
-    PlaylistIndex = 0;
+    PlaylistIndex = index;
 }
 
 void TForm1::Timer1Timer() {

@@ -10,6 +10,7 @@
 #include "PaintPacer.h"
 #include "PumpWait.h"
 #include "card/CardOperations.h"
+#include "runtime/ErrorReportText.h"
 #include "runtime/Exceptions.h"
 
 namespace Unit1 {
@@ -65,6 +66,7 @@ void TForm1::Button3Click() {
     if (auto text = card::ConnectCard(card_, sk5->isChecked(), sk6->isChecked())) {
         Label1->setText(QString::fromStdString(*text));
         Label1->adjustSize();
+        emit StateChanged();
     }
 }
 
@@ -86,6 +88,10 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
         failure.emplace("EOutOfMemory", "Zu wenig Arbeitsspeicher");
     } catch (const std::exception& e) {
         failure.emplace("Exception", e.what());
+    }
+    if (failure) {
+        latestFailure_ = Failure{runtime::ReportMessage(failure->second), std::chrono::system_clock::now()};
+        emit StateChanged();
     }
     if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
     else if (failure) reporter_.Report(failure->first, failure->second);

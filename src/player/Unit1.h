@@ -13,9 +13,12 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ErrorReport.h"
@@ -77,6 +80,9 @@ public:
     void Button3Click();  // "Connect"
     void Button5Click();  // "Play Playlist"
 
+    // "Play Playlist" from entry `index` (from 0); Button5Click is entry 0.
+    void PlayPlaylistFrom(std::int32_t index);
+
     // Plays the loaded movie from the frame number in Edit9, with replays and
     // the following playlist entries, until the run ends.
     void PlayMovie();
@@ -102,9 +108,42 @@ public:
     // comes first.
     void DarkenMatrix();
 
+    // Steering from outside the window (its control surface). Like a halt,
+    // these are taken up by the runs at their frame boundaries: once the frame
+    // a run plays is complete, its wait included.
+    enum class EntryStep { Next, Previous };
+    // Every run on the stack, halted or not, ends at its next frame boundary,
+    // without the end-of-movie step, and a halt is lifted; the program goes
+    // on, and runs started later play as usual.
+    void EndRunsAtFrameBoundary();
+    // Whether runs are on the stack and every one of them is to end.
+    bool RunsEnding() const;
+    // The innermost run goes on, after its current frame, with the next entry
+    // as at a movie's end with no replays left (at the playlist's end the run
+    // ends), or with the entry before (at the first entry its movie again
+    // from frame 0). Steps asked within one frame are taken one per frame
+    // boundary. Nothing while no run is going, or every run is ending.
+    void StepEntryAtFrameBoundary(EntryStep step);
+
+    struct Failure {
+        std::string text;  // as the report shows it
+        std::chrono::system_clock::time_point time;
+    };
+    // The latest failure that left a handler; nullopt before the first.
+    const std::optional<Failure>& LatestFailure() const { return latestFailure_; }
+
+    // Runs a handler from its event: reports what it throws (inside the
+    // handler, or once it has returned: `reportAfterHandler`), and ends the
+    // program when the window was closed during a run that has now ended.
+    void Dispatch(const std::function<void()>& handler, bool reportAfterHandler = false);
+
 signals:
     // A run begins frame `frame` of the loaded movie (Edit9 shows it).
     void FrameStarted(std::int32_t frame);
+    // A run began or ended, the halt, the loaded entry or movie, the
+    // playlist, the card's status text or the latest failure may have
+    // changed. Never for a frame of a run.
+    void StateChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,9 +152,16 @@ private:
     void BuildControls();
     void ConnectEvents();
     void FirstEntryStep();
-    // Opens the first playlist entry's movie in XMLDocument1 and makes it the
-    // entry last loaded; throws what the open throws.
-    void LoadFirstEntry();
+    // Opens entry `index`'s movie in XMLDocument1 with LoadFile (an empty
+    // path opens the file named before again) and makes it the entry last
+    // loaded; throws what the open throws.
+    void LoadEntry(std::int32_t index);
+    // Opens entry `index`'s movie by its file name (an empty path opens an
+    // empty document), then makes it the entry last loaded, with its replays.
+    void OpenEntry(std::int32_t index);
+    // What a run does at a frame boundary instead of its next frame; false
+    // when the run ends.
+    bool StepEntry(EntryStep step);
     // Throws when kMaxNestedRuns runs are on the stack already.
     void RefuseRunBeyondBound() const;
     void ColumnStep(std::int32_t frame, int column);
@@ -124,16 +170,19 @@ private:
     void FinishStop();
     std::string Row(std::int32_t frame, int row);
     std::int32_t FrameCount();
-    // Runs a handler from its event: reports what it throws (inside the
-    // handler, or once it has returned: `reportAfterHandler`), and ends the
-    // program when the window was closed during a run that has now ended.
-    void Dispatch(const std::function<void()>& handler, bool reportAfterHandler = false);
 
     card::CardLibrary& card_;
     std::unique_ptr<ErrorReportSink> ownSink_;
     FailureReporter reporter_;
     std::array<QLineEdit*, 8> rowEdits_{};
     int runDepth_ = 0;
+    // Runs are numbered as they start; those numbered up to endRunsThrough_
+    // end at their next frame boundary.
+    class RunLevel;
+    std::uint64_t runsStarted_ = 0, innermostRun_ = 0, endRunsThrough_ = 0;
+    std::deque<EntryStep> entrySteps_;  // for run number entryStepsRun_
+    std::uint64_t entryStepsRun_ = 0;
+    std::optional<Failure> latestFailure_;
     int dispatchDepth_ = 0;  // handlers running from their events, nested
     enum class StopAt { None, FrameBoundary, ColumnStep };
     StopAt stop_ = StopAt::None;

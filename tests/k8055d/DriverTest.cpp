@@ -12,11 +12,12 @@ namespace k8055d {
 namespace {
 
 // A bench of cards: the plugged ones answer Open, an unplugged one refuses
-// writes. Every transport event lands in one log, so a row can state the
-// whole conversation in order.
+// writes, a hung one lets them time out. Every transport event lands in one
+// log, so a row can state the whole conversation in order.
 class FakeTransport final : public Transport {
 public:
     std::set<int> plugged;
+    std::set<int> hung;
     std::vector<std::string> log;
 
     std::unique_ptr<Connection> Open(int address) override {
@@ -34,16 +35,23 @@ private:
         FakeConnection(const FakeConnection&) = delete;
         FakeConnection& operator=(const FakeConnection&) = delete;
 
-        bool Write(const Report& report) override {
+        WriteResult Write(const Report& report) override {
             std::string entry = "write " + std::to_string(address_);
             for (const auto byte : report) {
                 char hex[4];
                 std::snprintf(hex, sizeof hex, " %02X", byte);
                 entry += hex;
             }
-            const bool taken = bench_.plugged.count(address_) != 0;
-            bench_.log.push_back(entry + (taken ? "" : " refused"));
-            return taken;
+            if (bench_.plugged.count(address_) == 0) {
+                bench_.log.push_back(entry + " refused");
+                return WriteResult::Failed;
+            }
+            if (bench_.hung.count(address_) != 0) {
+                bench_.log.push_back(entry + " timed out");
+                return WriteResult::TimedOut;
+            }
+            bench_.log.push_back(entry);
+            return WriteResult::Taken;
         }
 
     private:
@@ -54,7 +62,7 @@ private:
 
 // One step of a row: a library call, or a card being plugged or pulled.
 struct Step {
-    enum Kind { Open, Digital, Analog, Plug, Unplug, Wait } kind;
+    enum Kind { Open, Digital, Analog, Plug, Unplug, Hang, Wake, Wait } kind;
     int a = 0;  // address, word, channel, or milliseconds to wait
     int b = 0;
 };
@@ -80,6 +88,8 @@ void RunRows(const std::vector<Row>& rows) {
             case Step::Analog: driver.OutputAnalogChannel(step.a, step.b); break;
             case Step::Plug: bench.plugged.insert(step.a); break;
             case Step::Unplug: bench.plugged.erase(step.a); break;
+            case Step::Hang: bench.hung.insert(step.a); break;
+            case Step::Wake: bench.hung.erase(step.a); break;
             case Step::Wait: now += std::chrono::milliseconds(step.a); break;
             }
         }
@@ -216,6 +226,47 @@ TEST(Driver, ReopensALostCardAtMostOnceASecond) {
          {{Step::Open, 0}, {Step::Unplug, 0}, {Step::Open, 0}, {Step::Plug, 0}, {Step::Wait, 2000},
           {Step::Digital, 1}},
          {"open 0", "= 0", "close 0", "open 0 refused", "= -1"}},
+    });
+}
+
+// A report lost on a slow bus keeps the card; a card that stays silent is
+// closed at its second time-out in a row, and rests like a refusing one.
+TEST(Driver, ClosesACardAtItsSecondTimeOutInARow) {
+    RunRows({
+        {"one time-out keeps the card, and the next write goes to it",
+         {0},
+         {{Step::Open, 0}, {Step::Hang, 0}, {Step::Digital, 1}, {Step::Wake, 0}, {Step::Digital, 2}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 timed out", "write 0 05 02 00 00 00 00 00 00"}},
+        {"two in a row close it; later writes are dropped until it has rested",
+         {0},
+         {{Step::Open, 0}, {Step::Hang, 0}, {Step::Digital, 1}, {Step::Digital, 2}, {Step::Digital, 3},
+          {Step::Wake, 0}, {Step::Wait, 999}, {Step::Digital, 4}, {Step::Wait, 1}, {Step::Digital, 5}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 timed out", "write 0 05 02 00 00 00 00 00 00 timed out",
+          "close 0", "open 0", "write 0 05 05 00 00 00 00 00 00"}},
+        {"a taken write between two time-outs starts the count again",
+         {1},
+         {{Step::Open, 1}, {Step::Hang, 1}, {Step::Digital, 1}, {Step::Wake, 1}, {Step::Digital, 2}, {Step::Hang, 1},
+          {Step::Digital, 3}, {Step::Wake, 1}, {Step::Digital, 4}},
+         {"open 1", "= 1", "write 1 05 01 00 00 00 00 00 00 timed out", "write 1 05 02 00 00 00 00 00 00",
+          "write 1 05 03 00 00 00 00 00 00 timed out", "write 1 05 04 00 00 00 00 00 00"}},
+        {"a time-out then a refused write closes it at once",
+         {2},
+         {{Step::Open, 2}, {Step::Hang, 2}, {Step::Digital, 1}, {Step::Unplug, 2}, {Step::Digital, 2},
+          {Step::Digital, 3}},
+         {"open 2", "= 2", "write 2 05 01 00 00 00 00 00 00 timed out", "write 2 05 02 00 00 00 00 00 00 refused",
+          "close 2"}},
+        {"an open starts the count again",
+         {3},
+         {{Step::Open, 3}, {Step::Hang, 3}, {Step::Digital, 1}, {Step::Open, 3}, {Step::Digital, 2}},
+         {"open 3", "= 3", "write 3 05 01 00 00 00 00 00 00 timed out", "close 3", "open 3", "= 3",
+          "write 3 05 02 00 00 00 00 00 00 timed out"}},
+        {"a reopen after the rest starts the count again",
+         {0},
+         {{Step::Open, 0}, {Step::Hang, 0}, {Step::Digital, 1}, {Step::Digital, 2}, {Step::Wait, 1000},
+          {Step::Digital, 3}, {Step::Digital, 4}},
+         {"open 0", "= 0", "write 0 05 01 00 00 00 00 00 00 timed out", "write 0 05 02 00 00 00 00 00 00 timed out",
+          "close 0", "open 0", "write 0 05 03 00 00 00 00 00 00 timed out",
+          "write 0 05 04 00 00 00 00 00 00 timed out", "close 0"}},
     });
 }
 
