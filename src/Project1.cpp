@@ -21,8 +21,12 @@
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
+#include "player/ControlSurface.h"
 #include "player/MatrixWindow.h"
 #include "player/Unit1.h"
+#include "remote/SurfacePlayer.h"
+#include "remote/WebFront.h"
+#include "remote/WebToken.h"
 #include "runtime/Utf8Locale.h"
 
 namespace {
@@ -75,6 +79,17 @@ int main(int argc, char* argv[]) {
     const auto demo = [] { return app::DemoCopy(app::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
     if (const auto exitCode = app::EnterStartFolder(line, app::AskForPlaylistFolder, demo)) return *exitCode;
 
+    // A token file others could read is refused before anything starts.
+    std::string webToken;
+    if (line.web) {
+        try {
+            webToken = remote::LoadOrMakeToken(remote::WhereTokenLives());
+        } catch (const remote::TokenRefusal& refusal) {
+            WriteLine(program + ": " + refusal.what());
+            return app::kExitRefused;
+        }
+    }
+
     app::ServiceNotifier service;
     card::K8055dLibrary library;  // looked up at its first use
     card::CardOutputs outputs;
@@ -98,6 +113,22 @@ int main(int argc, char* argv[]) {
     Form1->show();
     if (line.matrix) matrix.show();
 
+    std::unique_ptr<player::ControlSurface> surface;
+    std::unique_ptr<remote::SurfacePlayer> steered;
+    std::unique_ptr<remote::WebFront> web;
+    if (line.web) {
+        surface = std::make_unique<player::ControlSurface>(*Form1, outputs);
+        steered = std::make_unique<remote::SurfacePlayer>(*surface);
+        try {
+            web = std::make_unique<remote::WebFront>(*steered, *line.web, webToken,
+                                                     QDir::current().absoluteFilePath("playlist.xml").toStdString());
+        } catch (const std::exception& failure) {
+            WriteLine(program + ": " + failure.what());
+            return app::kExitRefused;
+        }
+        for (const std::string& shown : web->StartLines()) WriteLine(program + ": " + shown);
+    }
+
     bool stoppedBySignal = false;
     app::StopSignals stopSignals([&](int received) {
         stoppedBySignal = true;
@@ -112,6 +143,9 @@ int main(int argc, char* argv[]) {
     else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
     const int exitCode = application.exec();
     service.Stopping();
+    web.reset();
+    steered.reset();
+    surface.reset();
     unattended.reset();
     // A stopped shop window is dark; a second signal does not wait for that.
     if (line.play && stoppedBySignal) Form1->DarkenMatrix();

@@ -52,10 +52,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption card("card", "Connect the card at address N (0..3, as the jumpers SK5 and SK6 say).", "N");
     const QCommandLineOption choose("choose-folder",
                                     "When the start folder holds no playlist.xml, ask for the folder to use.");
+    const QCommandLineOption web("web",
+                                 "Serve a web page to watch and steer the player on [ADDRESS:]PORT (ADDRESS "
+                                 "defaults to 127.0.0.1; 0.0.0.0 or [::] open it to the network). Also "
+                                 "LED_MATRIX_WEB=[ADDRESS:]PORT in the environment.",
+                                 "[ADDRESS:]PORT");
+    const QCommandLineOption webCert("web-cert", "Serve the page over HTTPS with this certificate (PEM).", "FILE");
+    const QCommandLineOption webKey("web-key", "The private key (PEM) of --web-cert.", "FILE");
     // Qt's own help option would also offer --help-all, which only process() answers.
     const QCommandLineOption help(QStringList{"h", "help"}, "Show this help.");
     const QCommandLineOption version(QStringList{"v", "version"}, "Show the version.");
-    parser.addOptions({matrix, play, card, choose, help, version});
+    parser.addOptions({matrix, play, card, choose, web, webCert, webKey, help, version});
 
     if (!parser.parse(arguments)) return Refused(parser.errorText());
     if (parser.isSet(help)) {
@@ -81,6 +88,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         if (!kAddresses.contains(value))
             return Refused(QStringLiteral("--card takes 0, 1, 2 or 3, not '%1'").arg(value));
         line.card = value.toInt();
+    }
+    const QString webAddress = parser.isSet(web) ? parser.value(web) : qEnvironmentVariable("LED_MATRIX_WEB");
+    if (!webAddress.isEmpty()) {
+        auto settings = remote::ParseWebAddress(webAddress);
+        if (const QString* refusal = std::get_if<QString>(&settings)) return Refused(*refusal);
+        line.web = std::get<remote::WebSettings>(settings);
+        if (parser.isSet(webCert)) line.web->certificateFile = parser.value(webCert).toStdString();
+        if (parser.isSet(webKey)) line.web->keyFile = parser.value(webKey).toStdString();
+        if (line.web->certificateFile.has_value() != line.web->keyFile.has_value())
+            return Refused("HTTPS needs both --web-cert FILE and --web-key FILE");
+    } else if (parser.isSet(webCert) || parser.isSet(webKey)) {
+        return Refused("--web-cert and --web-key go with --web [ADDRESS:]PORT");
     }
     line.matrix = parser.isSet(matrix);
     line.play = parser.isSet(play);

@@ -1,12 +1,15 @@
 #pragma once
 // The program's command line: [FOLDER | PLAYLIST-FILE], --matrix, --play,
-// --card N, --choose-folder, --help, --version. Qt's own options (-platform, ...) are
+// --card N, --choose-folder, --web [ADDRESS:]PORT, --web-cert FILE,
+// --web-key FILE, --help, --version. Qt's own options (-platform, ...) are
 // taken off by QApplication before this sees the arguments.
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include "remote/WebSettings.h"
 
 namespace app {
 
@@ -25,6 +28,8 @@ struct CommandLine {
     bool play = false;          // play the playlist round and round, reports to standard error only
     bool chooseFolder = false;  // ask for a folder when the start folder holds no playlist.xml
     std::optional<int> card;    // the card address 0..3 the jumper boxes start at
+    // Where the web page is served; nullopt: it is not (the default).
+    std::optional<remote::WebSettings> web;
 };
 
 inline constexpr int kExitRefused = 2;
@@ -32,7 +37,9 @@ inline constexpr int kExitRefused = 2;
 // Reads `arguments` (the program's name first). A FOLDER is the start folder;
 // a PLAYLIST-FILE, which must be named playlist.xml, starts in its folder. A
 // path that does not exist, a file of another name, a folder that cannot be
-// read or entered, and a --card outside 0..3 are refused.
+// read or entered, and a --card outside 0..3 are refused. Without --web, the
+// environment's LED_MATRIX_WEB (the units' configuration file sets it) gives
+// the page's address; empty leaves the page off.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether the raw command line (Qt's options still in it) names a platform
