@@ -6,9 +6,11 @@
 # manager's notify protocol; dpkg-buildflags (dpkg-dev) gives Debian's
 # hardening flags; FreeSans (fonts-freefont-ttf) stands in for the window's
 # design face, so its captions fit; rsvg-convert (librsvg2-bin) draws the
-# icon's PNG sizes from its SVG.
+# icon's PNG sizes from its SVG; libmicrohttpd serves the web page (--web) with
+# its limits on connections, headers and time-outs and with TLS, driven from
+# the program's event loop.
 PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev libsystemd-dev \
-                    dpkg-dev fonts-freefont-ttf librsvg2-bin
+                    dpkg-dev fonts-freefont-ttf librsvg2-bin libmicrohttpd-dev
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file
@@ -22,11 +24,14 @@ PACKAGE_PACKAGES := dpkg-dev file
 # systemd, whose systemd-analyze checks the service units. llvm brings the
 # sanitizers' symbolizer: without it, a library leak that a suppression
 # covers still leaves a warning in the report file, and the stacks of a real
-# report would be bare addresses.
+# report would be bare addresses. The web page is tested in a real browser:
+# Chromium driven by Selenium from Debian's Python; openssl makes the HTTPS
+# test's certificate.
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev llvm \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
-                    desktop-file-utils appstream binutils man-db systemd
+                    desktop-file-utils appstream binutils man-db systemd \
+                    chromium chromium-driver python3-selenium openssl
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

@@ -113,6 +113,47 @@ TEST(CommandLine, ReadsTheCardAddress) {
     }
 }
 
+// --web [ADDRESS:]PORT, or LED_MATRIX_WEB: where the page is served; off by default.
+TEST(CommandLine, ReadsTheWebAddress) {
+    const QString name = QCoreApplication::applicationName();
+    const QString ipv6 = name + ": '::1:80' is no [ADDRESS:]PORT: an IPv6 address is written [ADDRESS]:PORT";
+    const struct {
+        QStringList arguments;
+        QByteArray environment;  // LED_MATRIX_WEB
+        std::optional<std::string> address;
+        unsigned port;
+        QString refusal;
+    } rows[] = {
+        {{}, "", std::nullopt, 0, ""},
+        {{"--web", "8080"}, "", "127.0.0.1", 8080, ""},
+        {{"--web=0.0.0.0:8080"}, "", "0.0.0.0", 8080, ""},
+        {{"--web", "[::]:8080"}, "", "::", 8080, ""},
+        {{"--web", "[::1]:80"}, "", "::1", 80, ""},
+        {{"--web", "localhost:9000"}, "", "127.0.0.1", 9000, ""},
+        {{}, "9090", "127.0.0.1", 9090, ""},
+        {{"--web", "8080"}, "0.0.0.0:9090", "127.0.0.1", 8080, ""},
+        {{"--web", "::1:80"}, "", std::nullopt, 0, ipv6},
+        {{"--web", "65536"}, "", std::nullopt, 0, name + ": '65536' is no [ADDRESS:]PORT: the port must be a number from 0 to 65535"},
+        {{"--web", "shop.example:80"}, "", std::nullopt, 0, name + ": 'shop.example:80' is no [ADDRESS:]PORT: 'shop.example' is no numeric IP address of this machine"},
+        {{}, "x", std::nullopt, 0, name + ": 'x' is no [ADDRESS:]PORT: the port must be a number from 0 to 65535"},
+        {{"--web", "8080", "--web-cert", "c.pem"}, "", std::nullopt, 0, name + ": HTTPS needs both --web-cert FILE and --web-key FILE"},
+        {{"--web-key", "k.pem"}, "", std::nullopt, 0, name + ": --web-cert and --web-key go with --web [ADDRESS:]PORT"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString() + " LED_MATRIX_WEB=" + row.environment.toStdString());
+        qputenv("LED_MATRIX_WEB", row.environment);
+        const CommandLine line = app::ParseCommandLine(QStringList{"Project1"} + row.arguments);
+        qunsetenv("LED_MATRIX_WEB");
+        EXPECT_EQ(line.outcome, row.refusal.isEmpty() ? Outcome::Start : Outcome::Refuse);
+        EXPECT_EQ(line.text, row.refusal);
+        EXPECT_EQ(line.web.has_value(), row.address.has_value());
+        if (line.web && row.address) {
+            EXPECT_EQ(line.web->address, *row.address);
+            EXPECT_EQ(line.web->port, row.port);
+        }
+    }
+}
+
 // A platform named on the raw command line (Qt's options still in it) is kept
 // when no display is there.
 TEST(CommandLine, TellsWhenAPlatformIsNamed) {
