@@ -2,6 +2,7 @@
 // refuses, what --force may replace, and what a stop signal leaves behind.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,13 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
     ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
     fs::create_symlink("real.xml", folder.Path() / "link.xml");
     fs::create_symlink("fifo", folder.Path() / "to-fifo");
-    fs::create_symlink("/dev/null", folder.Path() / "to-null");
+    // A device of the test's own (a null device, as root can make one), so
+    // that a replacement gone wrong never reaches the system's /dev.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(folder.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        fs::create_symlink("null", folder.Path() / "to-device");
+    }
     // What /dev/stdout leads to when standard output is a pipe.
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -73,7 +80,8 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
         {"a link to a regular file", "link.xml", true},
         {"a FIFO", "fifo", false},
         {"a link to a FIFO", "to-fifo", false},
-        {"a link to a device", "to-null", false},
+        {"a device", "null", false},
+        {"a link to a device", "to-device", false},
         {"a pipe through /proc/self/fd, as /dev/stdout leads to one", "to-pipe", false},
         {"a link leading nowhere", "dangling", false},
         {"a folder", "folder", false},
@@ -81,6 +89,7 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string target = folder.File(row.target);
+        if (!fs::exists(fs::symlink_status(target))) continue;  // a device, when not root
         const auto before = fs::symlink_status(target).type();
         std::string outcome = "replaced";
         try {
@@ -100,6 +109,7 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
     EXPECT_EQ(testsupport::FileText(folder.File("real.xml")), "new link.xml");
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+    if (!root) GTEST_SKIP() << "the device rows need root, which alone makes device nodes";
 }
 
 // A folder that is not there: the write fails and leaves nothing.
@@ -124,13 +134,18 @@ TEST(AtomicFileTest, AStopSignalRemovesWaitingBytes) {
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            ::close(ready[0]);
-            moviemaker::RemoveTemporariesOnStopSignals();
-            moviemaker::PendingFile waiting(file, "new", file, moviemaker::PendingFile::Attributes::Kept);
-            moviemaker::PendingFile second(folder.File("movie.xml"), "movie", "movie.xml",
-                                           moviemaker::PendingFile::Attributes::New);
-            if (::write(ready[1], "w", 1) != 1) ::_exit(3);
-            for (;;) ::pause();
+            // The child never returns into the test program.
+            try {
+                ::close(ready[0]);
+                moviemaker::RemoveTemporariesOnStopSignals();
+                moviemaker::PendingFile waiting(file, "new", file, moviemaker::PendingFile::Attributes::Kept);
+                moviemaker::PendingFile second(folder.File("movie.xml"), "movie", "movie.xml",
+                                               moviemaker::PendingFile::Attributes::New);
+                if (::write(ready[1], "w", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(1);
+            }
         }
         ::close(ready[1]);
         char said = 0;

@@ -44,8 +44,13 @@ TEST(LockedEditTest, EditsAtOnceFollowOneAnother) {
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            for (int k = 0; k < kLines; ++k)
-                moviemaker::EditLocked(file, Appending(file, std::to_string(w) + "." + std::to_string(k)));
+            // The child never returns into the test program.
+            try {
+                for (int k = 0; k < kLines; ++k)
+                    moviemaker::EditLocked(file, Appending(file, std::to_string(w) + "." + std::to_string(k)));
+            } catch (...) {
+                ::_exit(1);
+            }
             ::_exit(0);
         }
         writers.push_back(pid);
