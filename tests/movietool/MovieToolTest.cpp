@@ -368,6 +368,8 @@ TEST_F(MovieToolTest, RefusalsLeaveEveryFileAsItWas) {
          {"text", "Hi", "-o", "m\x1B.xml", "--add-to", "playlist.xml"},
          "the movie's path in the playlist holds a control character"},
         {"--force onto a FIFO", {"text", "Hi", "-o", "fifo.xml", "--force"}, "'fifo.xml' is not a regular file"},
+        {"--force onto a FIFO, refused before any picture is read",
+         {"image", "garbage.png", "-o", "fifo.xml", "--force"}, "'fifo.xml' is not a regular file"},
         {"--force onto a link to a FIFO", {"text", "Hi", "-o", "to-fifo.xml", "--force"},
          "'to-fifo.xml' is not a regular file"},
         {"--force onto a link to a device", {"text", "Hi", "-o", root ? "to-device.xml" : "fifo.xml", "--force"},

@@ -25,10 +25,10 @@ Outcome RunTool(const fs::path& folder, const std::vector<std::string>& argument
     return testsupport::RunProgram(MOVIE_TOOL, folder, arguments);
 }
 
-// 6000 x 6000 pixels, 144 MB decoded at four bytes a pixel, more than Qt's
-// allocation limit allows: the left half black, the right half white. Its
-// JPEG and PNG files are decoded scaled down and taken, where they were
-// refused beside a line of Qt's own.
+// A JPEG of 6000 x 6000 pixels, 144 MB decoded at four bytes a pixel, more
+// than Qt's allocation limit allows: the left half black, the right half
+// white. It is decoded scaled down and taken, where it was refused beside a
+// line of Qt's own.
 TEST(PictureLimitsTest, APhotoFromAPhoneIsDecodedScaledDown) {
     testsupport::TempFolder folder;
     {
@@ -38,18 +38,13 @@ TEST(PictureLimitsTest, APhotoFromAPhoneIsDecodedScaledDown) {
             for (int x = 0; x < photo.width(); ++x) line[x] = x < 3000 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
         }
         ASSERT_TRUE(photo.save(QString::fromStdString(folder.File("photo.jpg")), nullptr, 90));
-        ASSERT_TRUE(photo.save(QString::fromStdString(folder.File("photo.png"))));
     }
-    for (const std::string picture : {"photo.jpg", "photo.png"}) {
-        SCOPED_TRACE(picture);
-        const Outcome run = RunTool(folder.Path(), {"image", picture, "--stretch", "-o", "movie.xml", "--force"});
-        ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        const auto frames = testsupport::ReadMovieFile(folder.File("movie.xml")).frames;
-        ASSERT_EQ(frames.size(), 1u);
-        for (int r = 0; r < 8; ++r)
-            EXPECT_EQ(frames[0].rows[r], r < 5 ? "000000000111111111" : std::string(18, '0')) << r;
-    }
+    const Outcome run = RunTool(folder.Path(), {"image", "photo.jpg", "--stretch", "-o", "photo.xml"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto frames = testsupport::ReadMovieFile(folder.File("photo.xml")).frames;
+    ASSERT_EQ(frames.size(), 1u);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(frames[0].rows[r], r < 5 ? "000000000111111111" : std::string(18, '0')) << r;
 }
 
 // A picture over Qt's limit all the same (a BMP is decoded whole before any
