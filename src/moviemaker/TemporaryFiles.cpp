@@ -35,7 +35,12 @@ void RemoveTemporariesOnStopSignals() {
     action.sa_handler = OnStopSignal;
     // A second stop signal waits for the first one's removals.
     action.sa_mask = StopSignalSet();
-    for (const int s : kStopSignals) ::sigaction(s, &action, nullptr);
+    for (const int s : kStopSignals) {
+        // A signal ignored from the start (SIGHUP under nohup) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &action, nullptr);
+    }
 }
 
 StopSignalsHeld::StopSignalsHeld() {

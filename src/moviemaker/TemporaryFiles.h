@@ -10,8 +10,9 @@
 
 namespace moviemaker {
 
-// Installs the handlers. A stop signal then removes the listed files and ends
-// the program as its default action would.
+// Installs the handlers, except for a signal that is ignored (as nohup
+// ignores SIGHUP), which stays so. A stop signal then removes the listed
+// files and ends the program as its default action would.
 void RemoveTemporariesOnStopSignals();
 
 // Holds the stop signals back while it lives, so that a temporary file is
@@ -27,8 +28,8 @@ private:
     sigset_t previous_;
 };
 
-// One listed file. List and Unlist only while StopSignalsHeld: the handler
-// reads the list and must never see it half changed.
+// One listed file. List and Unlist only while StopSignalsHeld, and from one
+// thread: the handler reads the list and must never see it half changed.
 class ListedTemporary {
 public:
     ListedTemporary() = default;

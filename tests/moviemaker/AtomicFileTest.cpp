@@ -122,12 +122,25 @@ TEST(AtomicFileTest, AFailedWriteLeavesNothing) {
 }
 
 // A stop signal while new bytes wait beside their file removes them and ends
-// the program by the signal; the file stays as it was. The writer runs in a
-// child process that says when its bytes are written, then waits for the
-// signal.
+// the program by the signal; the file stays as it was. A SIGHUP ignored from
+// the start (nohup) stays ignored: sent before SIGTERM, it would otherwise be
+// the one that ends the program. The writer runs in a child process that says
+// when its bytes are written, then waits for the signals.
 TEST(AtomicFileTest, AStopSignalRemovesWaitingBytes) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    struct Row {
+        const char* name;
+        bool hangUpIgnored;
+        std::vector<int> sent;
+        int ending;
+    };
+    const Row rows[] = {
+        {"SIGINT", false, {SIGINT}, SIGINT},
+        {"SIGTERM", false, {SIGTERM}, SIGTERM},
+        {"SIGHUP", false, {SIGHUP}, SIGHUP},
+        {"SIGHUP under nohup, then SIGTERM", true, {SIGHUP, SIGTERM}, SIGTERM},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         testsupport::TempFolder folder;
         const std::string file = folder.Write("playlist.xml", "old");
         int ready[2];
@@ -137,6 +150,7 @@ TEST(AtomicFileTest, AStopSignalRemovesWaitingBytes) {
             // The child never returns into the test program.
             try {
                 ::close(ready[0]);
+                if (row.hangUpIgnored) std::signal(SIGHUP, SIG_IGN);
                 moviemaker::RemoveTemporariesOnStopSignals();
                 moviemaker::PendingFile waiting(file, "new", file, moviemaker::PendingFile::Attributes::Kept);
                 moviemaker::PendingFile second(folder.File("movie.xml"), "movie", "movie.xml",
@@ -152,10 +166,11 @@ TEST(AtomicFileTest, AStopSignalRemovesWaitingBytes) {
         ASSERT_EQ(::read(ready[0], &said, 1), 1) << "the child ended before its bytes were written";
         ::close(ready[0]);
         EXPECT_EQ(Names(folder.Path()).size(), 3u) << "two temporary files beside the playlist";
-        ASSERT_EQ(::kill(child, signal), 0);
+        for (const int signal : row.sent) ASSERT_EQ(::kill(child, signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), row.ending);
         EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"playlist.xml"});
         EXPECT_EQ(testsupport::FileText(file), "old");
     }
