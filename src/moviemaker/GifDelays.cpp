@@ -17,14 +17,14 @@ void SkipSubBlocks(std::istream& in) {
 
 }  // namespace
 
-std::vector<int> GifFrameDelays(const std::string& fileName) {
+GifDelays GifFrameDelays(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     char signature[6] = {};
     if (!in.read(signature, 6) || std::string(signature, 3) != "GIF") return {};
     unsigned char screen[7];
     if (!in.read(reinterpret_cast<char*>(screen), 7)) return {};
     SkipColourTable(in, screen[4]);
-    std::vector<int> delays;
+    GifDelays delays;
     int pending = 0;  // from the graphic control extension before the next image
     for (int block = in.get(); in; block = in.get()) {
         if (block == 0x21) {
@@ -43,10 +43,11 @@ std::vector<int> GifFrameDelays(const std::string& fileName) {
             in.ignore(1);  // the LZW minimum code size
             SkipSubBlocks(in);
             if (!in) break;
-            delays.push_back(pending);
+            delays.ms.push_back(pending);
             pending = 0;
         } else {
-            break;  // the trailer, or what no GIF holds
+            delays.whole = block == 0x3B;  // the trailer, or else what no GIF holds
+            break;
         }
     }
     return delays;

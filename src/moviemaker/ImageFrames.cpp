@@ -44,10 +44,11 @@ Mapping Map(const GrayImage& image, const ImageOptions& options) {
     const int rows = options.rows;
     const double w = image.width;
     const double h = image.height;
-    if (image.width == kColumns && (image.height == kDrivenRows || image.height == kRows)) {
-        const int shown = std::min(image.height, rows);
-        return {0, 0, kColumns, shown, {0, 0, w, static_cast<double>(shown)}};
-    }
+    // Drawn for the matrix: 18 x 5 into the driven rows, 18 x 8 when all
+    // eight rows are asked for. Any other picture is scaled, 18 x 8 into
+    // five rows too, so that no row of it is lost.
+    if (image.width == kColumns && (image.height == kDrivenRows || image.height == rows))
+        return {0, 0, kColumns, image.height, {0, 0, w, h}};
     switch (options.placement) {
         case Placement::Stretch: return {0, 0, kColumns, rows, {0, 0, w, h}};
         case Placement::Crop: {

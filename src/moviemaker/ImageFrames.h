@@ -37,9 +37,9 @@ struct ImageOptions {
     int rows = kDrivenRows;      // 5, or 8 to keep the rows the card does not drive
 };
 
-// The picture as a frame (duration 0). A picture of exactly 18 x 5 or 18 x 8
-// maps pixel for pixel (as many rows as `rows` takes); others are scaled by
-// area averaging. Rows below `rows` stay dark.
+// The picture as a frame (duration 0). A picture of exactly 18 x 5, or of
+// 18 x 8 when `rows` is 8, maps pixel for pixel; others are scaled by area
+// averaging. Rows below `rows` stay dark.
 Frame ImageFrame(const GrayImage& image, const ImageOptions& options);
 
 }  // namespace moviemaker

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "AtomicFile.h"
+#include "LockedEdit.h"
 #include "MovieText.h"
 #include "PlaylistEntry.h"
 #include "Refusal.h"
@@ -52,10 +53,10 @@ void CheckTargets(const Options& options) {
     if (fs::is_directory(options.output, ec)) throw Refusal("'" + options.output + "' is a folder");
     if (!options.force && Exists(options.output))
         throw Refusal("'" + options.output + "' exists (--force replaces it)");
+    if (options.force) CheckReplaceable(options.output);
     CheckFolderOf(options.output);
     // A text's own title is checked with the text, by the font.
     if (options.title || options.command == Options::Command::Image) CheckXmlText(MovieTitle(options), "the title");
-    if (options.name) CheckXmlText(*options.name, "the entry's name");
     if (options.addTo) {
         if (fs::is_directory(*options.addTo, ec)) throw Refusal("the playlist '" + *options.addTo + "' is a folder");
         CheckFolderOf(*options.addTo);
@@ -79,13 +80,12 @@ std::string MovieTitle(const Options& options) {
 
 void WriteMovie(const Options& options, const std::vector<Frame>& frames) {
     const std::string movie = MovieText(frames, MovieTitle(options));
-    std::string playlist;
-    const bool newPlaylist = options.addTo && !Exists(*options.addTo);
-    if (options.addTo) playlist = PlaylistBytes(options, newPlaylist);
-    WriteNewFile(options.output, movie, options.force);
-    if (!options.addTo) return;
-    if (newPlaylist) WriteNewFile(*options.addTo, playlist, false);
-    else ReplaceFile(*options.addTo, playlist);
+    if (!options.addTo) return WriteNewFile(options.output, movie, options.force);
+    // The movie is written once the playlist's new bytes are, so that a
+    // playlist that cannot be written leaves no movie behind.
+    EditLocked(
+        *options.addTo, [&](bool exists) { return PlaylistBytes(options, !exists); },
+        [&] { WriteNewFile(options.output, movie, options.force); });
 }
 
 }  // namespace moviemaker

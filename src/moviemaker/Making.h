@@ -11,8 +11,9 @@
 
 namespace moviemaker {
 
-// Refuses an output that exists (without --force) or is a folder, a title or
-// entry name no file can hold, and a playlist that cannot take an entry.
+// Refuses an output that exists (without --force) or that --force may not
+// replace, a title or entry (name, the movie's path) no file can hold, and a
+// playlist that cannot take an entry.
 void CheckTargets(const Options& options);
 
 // The text command's frames: the scroller, or the still picture.
@@ -22,7 +23,9 @@ std::vector<Frame> TextMovieFrames(const Options& options);
 std::string MovieTitle(const Options& options);
 
 // Writes the movie and, with --add-to, appends its entry to the playlist,
-// which is made when it does not exist.
+// which is made when it does not exist. Runs adding to the same playlist at
+// once take turns (LockedEdit.h), and the movie is written only once the
+// playlist's new bytes are.
 void WriteMovie(const Options& options, const std::vector<Frame>& frames);
 
 }  // namespace moviemaker

@@ -127,12 +127,14 @@ pictures, and can add it to a playlist.
 
 text: the text in a font five pixels high (rows 0 to 4), scrolling in at the
 right edge and out at the left, one column per frame. A TEXT that starts with
-"-" goes after "--".
-  --step-ms N       each frame's duration (default 80)
+"-" goes after "--": text -o minus.xml -- "-20 %".
+  --step-ms N       each frame's duration (default 80); the player adds about
+                    36 ms to every frame (18 columns, each lit 1 ms and dark 1 ms)
   --hold-ms N       show the frame where the text starts at column 0, or is
                     centred when it fits, N ms (default 0: as long as the others)
-  --static          one frame, the text centred (it must fit the 18 columns);
-                    --hold-ms is its duration (default 1000)
+  --static          one frame, the text centred (it must fit the 18 columns:
+                    about four characters); --hold-ms is its duration
+                    (default 1000)
 
 image: every picture, every frame of an animated one, becomes a frame; equal
 neighbours are merged. PNG, BMP, GIF, JPEG and what else Qt reads here.
@@ -142,16 +144,18 @@ neighbours are merged. PNG, BMP, GIF, JPEG and what else Qt reads here.
   --threshold P     a pixel is lit at or above P % brightness (0-100, default 50)
   --invert          light the dark pixels
   --dither          error diffusion instead of the plain threshold
-  --rows 5|8        fill rows 0-4 (the rows the card drives; default) or 0-7
+  --rows 5|8        fill rows 0-4 (the rows the card drives; default) or 0-7;
+                    an 18 x 5 picture, or 18 x 8 with --rows 8, maps as it is
   --duration-ms N   the duration of a frame whose file gives none (default 100)
 
 either:
   -o, --output MOVIE   the movie file to write; it must not exist
-  --force              replace an existing MOVIE
+  --force              replace an existing MOVIE, a regular file
   --title T            the movie's title (default: the text, or the first
                        picture's name)
   --add-to PLAYLIST    append an entry for the movie to PLAYLIST (made when
-                       missing); its path is relative to the playlist's folder
+                       missing); its path is relative to the playlist's folder;
+                       runs at once take turns (.PLAYLIST.lock beside it)
   --name N             the entry's name (default: the title)
   --replay N           how often the entry plays again (default 0)
   --help, --version

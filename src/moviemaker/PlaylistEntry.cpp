@@ -142,6 +142,10 @@ std::string EntryText(const PlaylistEntry& e, const Splice& s, bool ascii) {
 // stands, so the bytes around the entry are the file's own.
 std::string Appended(const std::string& original, const std::string& text, const PlaylistEntry& entry,
                      const std::string& fileName) {
+    // A text the file cannot hold would make the whole playlist unreadable.
+    CheckXmlText(entry.name, "the entry's name");
+    CheckXmlText(entry.path, "the movie's path in the playlist");
+    CheckXmlText(entry.filename, "the movie's file name");
     const Splice s = FindSplice(text, fileName);
     const xml::TextEncoding encoding = xml::EncodingOf(original);
     const bool utf8 = encoding.name == "UTF-8";

@@ -18,11 +18,13 @@ struct PlaylistEntry {
 
 // The bytes of the playlist file `fileName` with `entry` appended. The file
 // is read as the player reads it; a file that the player would not open, or
-// whose root is not <playlist>, throws Refusal. The entry's characters that
-// the file's encoding may lack are written as character references.
+// whose root is not <playlist>, throws Refusal, and so does an entry whose
+// texts no XML file can hold (CheckXmlText). The entry's characters that the
+// file's encoding may lack are written as character references.
 std::string WithEntryAppended(const std::string& fileName, const PlaylistEntry& entry);
 
-// A new playlist named `name` (UTF-8, with the header's elements) holding the entry.
+// A new playlist named `name` (UTF-8, with the header's elements) holding the
+// entry; refuses the entry as WithEntryAppended does.
 std::string NewPlaylist(const std::string& name, const PlaylistEntry& entry);
 
 }  // namespace moviemaker

@@ -14,8 +14,10 @@
 namespace movietool {
 
 // Hands every frame of every file, in order, to `take` with its delay in ms
-// as the file gives it (0 when it gives none). Throws moviemaker::Refusal
-// naming the file when it cannot be read or a frame cannot be decoded.
+// as the file gives it (0 when it gives none); a picture of more than about a
+// million pixels comes scaled down. Throws moviemaker::Refusal naming the
+// file when it cannot be read, a frame cannot be decoded (with what the
+// decoder said, which is not printed), or a GIF or JPEG file is cut short.
 void DecodePictures(const std::vector<std::string>& files,
                     const std::function<void(const moviemaker::GrayImage&, int delay_ms)>& take);
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "documents/playlist.h"
-#include "moviemaker/AtomicFile.h"
+#include "moviemaker/LockedEdit.h"
 #include "moviemaker/PlaylistEntry.h"
 #include "moviemaker/Refusal.h"
 #include "support/Failure.h"
 #include "support/PlaylistListing.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -148,6 +149,45 @@ TEST(PlaylistEntryTest, RefusesWhatThePlayerWouldNotList) {
     }
 }
 
+// An entry's texts go into the playlist as they are: text no XML file can
+// hold (bytes that are not UTF-8, control characters), such as a movie's
+// file name from a shell, would leave a playlist no player opens. Refused
+// for a new playlist as for one that exists.
+TEST(PlaylistEntryTest, RefusesTextsNoFileCanHold) {
+    struct Row {
+        const char* name;
+        PlaylistEntry entry;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {"a path not UTF-8", {"Sale", "s\xE4le.xml", "movies/s\xE4le.xml", 0},
+         "the movie's path in the playlist is not UTF-8 at byte 9"},
+        {"a path with an escape character", {"Sale", "a\x1B.xml", "a\x1B.xml", 0},
+         "the movie's path in the playlist holds a control character, which a movie or playlist file cannot hold"},
+        {"a file name with DEL", {"Sale", "a\x7F.xml", "a.xml", 0},
+         "the movie's file name holds a control character, which a movie or playlist file cannot hold"},
+        {"a name cut in the middle of a character", {"Caf\xC3", "c.xml", "c.xml", 0},
+         "the entry's name is not UTF-8 at byte 4"},
+    };
+    testsupport::TempFolder folder;
+    const std::string original = "<playlist><header><name>P</name></header></playlist>";
+    const std::string file = folder.Write("playlist.xml", original);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool fresh : {false, true}) {
+            std::string refusal = "accepted";
+            try {
+                if (fresh) moviemaker::NewPlaylist("Shop", row.entry);
+                else moviemaker::WithEntryAppended(file, row.entry);
+            } catch (const moviemaker::Refusal& r) {
+                refusal = r.what();
+            }
+            EXPECT_EQ(refusal, row.refusal) << (fresh ? "new playlist" : "existing playlist");
+        }
+    }
+    EXPECT_EQ(testsupport::FileText(file), original);
+}
+
 // A new playlist holds the header the player lists and the entry.
 TEST(PlaylistEntryTest, NewPlaylistHoldsHeaderAndEntry) {
     testsupport::TempFolder folder;
@@ -184,7 +224,7 @@ TEST(PlaylistEntryTest, ReaderInALoopNeverSeesHalfAFile) {
     });
     for (int i = 0; i < 500; ++i) {
         const PlaylistEntry entry{"Entry " + std::to_string(i), "m.xml", "m.xml", 0};
-        moviemaker::ReplaceFile(file, moviemaker::WithEntryAppended(file, entry));
+        moviemaker::EditLocked(file, [&](bool) { return moviemaker::WithEntryAppended(file, entry); });
     }
     writing = false;
     reader.join();

@@ -2,6 +2,10 @@
 // become frames, texts become scrollers, entries go into playlists, and what
 // it refuses leaves every file as it was. Its movies and playlists are read
 // back with the player's own document classes.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -157,10 +161,15 @@ TEST_F(MovieToolTest, PicturesBecomeFrames) {
          {{"p.png", Draw(18, 8, [&](int x, int y) { return white(pattern8(x, y)); })}},
          {"--rows", "8"},
          {{100, RowsWhere(8, pattern8)}}},
-        {"18 x 8 with five rows keeps rows 0 to 4 as drawn",
-         {{"p.png", Draw(18, 8, [&](int x, int y) { return white(pattern8(x, y)); })}},
+        {"18 x 5 with --rows 8 maps pixel for pixel into rows 0 to 4",
+         {{"p.png", Draw(18, 5, [&](int x, int y) { return white(pattern5(x, y)); })}},
+         {"--rows", "8"},
+         {{100, RowsWhere(5, pattern5)}}},
+        // Once mapped pixel for pixel, rows 5 to 7 were dropped.
+        {"18 x 8 with five rows is fit like any picture: its rows 5 to 7 land in rows 3 and 4",
+         {{"low.png", Draw(18, 8, [&](int, int y) { return white(y >= 5); })}},
          {},
-         {{100, RowsWhere(5, pattern8)}}},
+         {{100, {kDark, kDark, kDark, "000111111111110000", "000111111111110000", kDark, kDark, kDark}}}},
         {"36 x 10, fit into five rows", {{"w.png", leftThird36}}, {}, {{100, Repeat(six, 5)}}},
         {"36 x 10, fit into eight rows: margins above and below",
          {{"w.png", leftThird36}},
@@ -311,6 +320,24 @@ TEST_F(MovieToolTest, RefusalsLeaveEveryFileAsItWas) {
     folder.Write("taken.xml", "keep me");
     folder.Write("garbage.png", "this is no picture");
     Save({"ok.png", Draw(18, 5, [](int, int) { return 255; })});
+    // Pictures cut short: a JPEG without the end of its scan, a PNG without
+    // its end (libpng says so on standard error itself).
+    Save({"whole.jpg", Draw(64, 32, [](int x, int y) { return (x * 7 + y * 13) % 256; })});
+    Save({"whole.png", Draw(64, 32, [](int x, int y) { return (x * 7 + y * 13) % 256; })});
+    for (const auto& [whole, cut] : {std::pair{"whole.jpg", "cut.jpg"}, std::pair{"whole.png", "cut.png"}}) {
+        const std::string bytes = FileText(folder.File(whole));
+        folder.Write(cut, bytes.substr(0, bytes.size() * 2 / 3));
+        fs::remove(folder.File(whole));
+    }
+    // What --force must not replace; a device of the test's own, so that a
+    // replacement gone wrong never reaches the system's /dev.
+    ASSERT_EQ(::mkfifo(folder.File("fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink("fifo.xml", folder.Path() / "to-fifo.xml");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(folder.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        fs::create_symlink("null", folder.Path() / "to-device.xml");
+    }
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder.Path())) files.insert(entry.path().filename().string());
     struct Row {
@@ -331,6 +358,22 @@ TEST_F(MovieToolTest, RefusalsLeaveEveryFileAsItWas) {
         {"a playlist folder that is not there", {"text", "Hi", "-o", "m.xml", "--add-to", "nowhere/playlist.xml"},
          "does not exist"},
         {"text too wide for --static", {"text", "MM00", "--static", "-o", "m.xml"}, "19 columns"},
+        {"a JPEG cut short", {"image", "ok.png", "cut.jpg", "-o", "m.xml"}, "the picture 'cut.jpg' is cut off after frame 0"},
+        {"a PNG cut short, with libpng's own words", {"image", "cut.png", "-o", "m.xml"},
+         "cannot read the picture 'cut.png': Unable to read image data (libpng error: "},
+        // Once written raw into the playlist, which no player then opened.
+        {"a movie name not UTF-8, for a playlist", {"text", "Hi", "-o", "m\xE4.xml", "--add-to", "playlist.xml"},
+         "the movie's path in the playlist is not UTF-8 at byte 2"},
+        {"a movie name with a control character, for a playlist",
+         {"text", "Hi", "-o", "m\x1B.xml", "--add-to", "playlist.xml"},
+         "the movie's path in the playlist holds a control character"},
+        {"--force onto a FIFO", {"text", "Hi", "-o", "fifo.xml", "--force"}, "'fifo.xml' is not a regular file"},
+        {"--force onto a FIFO, refused before any picture is read",
+         {"image", "garbage.png", "-o", "fifo.xml", "--force"}, "'fifo.xml' is not a regular file"},
+        {"--force onto a link to a FIFO", {"text", "Hi", "-o", "to-fifo.xml", "--force"},
+         "'to-fifo.xml' is not a regular file"},
+        {"--force onto a link to a device", {"text", "Hi", "-o", root ? "to-device.xml" : "fifo.xml", "--force"},
+         "is not a regular file"},
         {"--threshold 101", {"image", "ok.png", "--threshold", "101", "-o", "m.xml"}, "--threshold"},
         {"--threshold -1", {"image", "ok.png", "--threshold=-1", "-o", "m.xml"}, "--threshold"},
         {"--rows 6", {"image", "ok.png", "--rows", "6", "-o", "m.xml"}, "--rows"},
