@@ -166,7 +166,7 @@ std::vector<moviemaker::Frame> MakeFrames(const MovieOrder& order) {
         movietool::DecodePictures({file.fileName().toStdString()},
                                   [&](const moviemaker::GrayImage& gray, int delay_ms) {
                                       // A file whose frames outnumber what its header said stops here.
-                                      decoded += static_cast<long long>(gray.width) * gray.height;
+                                      decoded += static_cast<long long>(size.width()) * size.height();
                                       if (decoded > kMaxPicturePixels)
                                           Unprocessable("the picture has more than 64 M pixels");
                                       moviemaker::Frame frame = moviemaker::ImageFrame(gray, order.options.image);

@@ -3,13 +3,15 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 #include "PlaylistEdits.h"
 #include "moviemaker/AtomicFile.h"
+#include "moviemaker/LockedEdit.h"
 #include "moviemaker/Making.h"
 #include "moviemaker/MovieText.h"
 #include "moviemaker/PlaylistEntry.h"
@@ -55,19 +57,16 @@ QJsonObject Listing(const std::string& bytes) {
         {"name", Text(listed.name)}, {"version", Text(PlaylistVersion(bytes))}, {"entries", entries}};
 }
 
-// Edits of this program follow one another.
-std::mutex& EditLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// Replaces the playlist with what `edit` makes of its current bytes;
-// `edit` throws to leave it as it is.
+// Replaces the playlist, under the movie maker's lock, with what `edit`
+// makes of its current bytes; `edit` throws to leave it as it is.
 std::string EditPlaylist(const std::string& file, const std::function<std::string(const std::string&)>& edit) {
-    const std::lock_guard<std::mutex> held(EditLock());
-    const std::string bytes = edit(ReadBytes(file));
+    std::string bytes;
     try {
-        moviemaker::ReplaceFile(file, bytes);
+        moviemaker::EditLocked(file, [&](bool exists) {
+            if (!exists) throw RequestRefusal(404, "there is no playlist.xml");
+            bytes = edit(ReadBytes(file));
+            return bytes;
+        });
     } catch (const moviemaker::WriteFailure& failure) {
         throw RequestRefusal(500, failure.what());
     }
@@ -144,28 +143,32 @@ QJsonObject PlaylistStore::Add(const MovieOrder& order, const std::vector<moviem
     }
     const fs::path folder = fs::path(file_).parent_path();
     const std::string base = MovieFileName(title, now);
-    const std::lock_guard<std::mutex> held(EditLock());
-    // Two movies of the same title in one second get a number.
-    std::string name = base;
-    for (int n = 2; Exists((folder / name).string()); ++n)
-        name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".xml";
-    const moviemaker::PlaylistEntry entry{order.options.name.value_or(title), name, name, order.options.replay};
-    const std::string movieFile = (folder / name).string();
+    std::string movieFile;
+    bool movieWritten = false;
     std::string bytes;
     try {
-        const bool fresh = !Exists(file_);
-        bytes = fresh ? moviemaker::NewPlaylist("Playlist", entry) : moviemaker::WithEntryAppended(file_, entry);
-        moviemaker::WriteNewFile(movieFile, movie, false);
-        try {
-            if (fresh) moviemaker::WriteNewFile(file_, bytes, false);
-            else moviemaker::ReplaceFile(file_, bytes);
-        } catch (...) {
-            ::unlink(movieFile.c_str());
-            throw;
-        }
+        moviemaker::EditLocked(
+            file_,
+            [&](bool exists) {
+                // Two movies of the same title in one second get a number.
+                std::string name = base;
+                for (int n = 2; Exists((folder / name).string()); ++n)
+                    name = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".xml";
+                movieFile = (folder / name).string();
+                const moviemaker::PlaylistEntry entry{order.options.name.value_or(title), name, name,
+                                                      order.options.replay};
+                bytes = exists ? moviemaker::WithEntryAppended(file_, entry) : moviemaker::NewPlaylist("Playlist", entry);
+                return bytes;
+            },
+            // The movie is there before the entry that names it.
+            [&] {
+                moviemaker::WriteNewFile(movieFile, movie, false);
+                movieWritten = true;
+            });
     } catch (const moviemaker::Refusal& refusal) {
         throw RequestRefusal(409, refusal.what());
     } catch (const moviemaker::WriteFailure& failure) {
+        if (movieWritten) ::unlink(movieFile.c_str());
         throw RequestRefusal(500, failure.what());
     }
     const QJsonObject playlist = Listing(bytes);
