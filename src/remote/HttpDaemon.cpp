@@ -65,8 +65,8 @@ void AddHeaders(MHD_Response* response, const std::vector<std::pair<std::string,
 }
 
 MHD_Result QueueBuffer(MHD_Connection* connection, const HttpResponse& given) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        given.body.size(), const_cast<char*>(given.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response =
+        MHD_create_response_from_buffer(given.body.size(), const_cast<char*>(given.body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
     AddHeaders(response, HttpDaemon::SecurityHeaders());
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, given.contentType.c_str());
@@ -167,9 +167,9 @@ struct HttpCallbacks {
         if (exchange.stream) {
             exchange.queued = true;
             auto* reader = new StreamReader{exchange.reply, exchange.stream};
-            MHD_Response* response = MHD_create_response_from_callback(
-                MHD_SIZE_UNKNOWN, kStreamBlock, &ReadStream, reader,
-                [](void* cls) { delete static_cast<StreamReader*>(cls); });
+            MHD_Response* response =
+                MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, &ReadStream, reader,
+                                                  [](void* cls) { delete static_cast<StreamReader*>(cls); });
             if (response == nullptr) return MHD_NO;
             AddHeaders(response, HttpDaemon::SecurityHeaders());
             MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/x-ndjson");
@@ -378,8 +378,8 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
     options.push_back({MHD_OPTION_END, 0, nullptr});
     daemon_ = MHD_start_daemon(flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &HttpCallbacks::Access, this,
                                MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
-    const std::string where = (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
-                              std::to_string(port);
+    const std::string where =
+        (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
     if (daemon_ == nullptr)
         throw std::runtime_error("cannot serve the page on " + where +
                                  (lastLogLine_.empty() ? std::string() : ": " + lastLogLine_));
@@ -406,8 +406,7 @@ HttpDaemon::~HttpDaemon() {
 }
 
 void HttpDaemon::Arrived(HttpExchange& exchange) {
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(exchange.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(exchange.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (info != nullptr && info->socket_context != nullptr) static_cast<Peer*>(info->socket_context)->received = true;
     handler_(exchange.request, exchange.reply);
 }

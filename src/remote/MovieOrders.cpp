@@ -68,8 +68,7 @@ MovieOrder TextOrder(const std::string& body) {
     if (json.value("text").toString().size() > kMaxTextCharacters)
         Unprocessable("the text is longer than " + std::to_string(kMaxTextCharacters) + " characters");
     if (json.contains("stepMs")) options.step_ms = Integer(json.value("stepMs"), "stepMs", 1, moviemaker::kMaxOptionMs);
-    if (json.contains("holdMs"))
-        options.hold_ms = Integer(json.value("holdMs"), "holdMs", 0, moviemaker::kMaxOptionMs);
+    if (json.contains("holdMs")) options.hold_ms = Integer(json.value("holdMs"), "holdMs", 0, moviemaker::kMaxOptionMs);
     if (json.contains("still")) {
         if (!json.value("still").isBool()) Unprocessable("still must be true or false");
         options.still = json.value("still").toBool();
@@ -148,8 +147,9 @@ std::vector<moviemaker::Frame> MakeFrames(const MovieOrder& order) {
         if (order.options.command == Options::Command::Text) return moviemaker::TextMovieFrames(order.options);
         // The decoders read files; the upload goes to one only this program may read.
         QTemporaryFile file;
-        if (!file.open() || file.write(order.picture.data(), static_cast<qint64>(order.picture.size())) !=
-                                static_cast<qint64>(order.picture.size()) ||
+        if (!file.open() ||
+            file.write(order.picture.data(), static_cast<qint64>(order.picture.size())) !=
+                static_cast<qint64>(order.picture.size()) ||
             !file.flush())
             throw RequestRefusal(500, "the picture cannot be kept for decoding");
         QImageReader header(file.fileName());

@@ -37,7 +37,8 @@ Decoded Decode(const std::string& bytes) {
 std::string Encoded(const std::string& utf8, const std::string& encoding) {
     if (encoding == "UTF-8") return utf8;
     iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Refusal("the playlist's encoding " + encoding + " cannot be written");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Refusal("the playlist's encoding " + encoding + " cannot be written");
     std::string out(utf8.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
@@ -80,11 +81,11 @@ void Parse(pugi::xml_document& doc, const std::string& text) {
 std::size_t NodeStart(const pugi::xml_node& node) {
     const auto at = static_cast<std::size_t>(node.offset_debug());
     switch (node.type()) {
-        case pugi::node_element: return at - 1;            // "<name"
-        case pugi::node_comment: return at - 4;            // "<!--"
-        case pugi::node_cdata: return at - 9;              // "<![CDATA["
-        case pugi::node_pi: return at - 2;                 // "<?"
-        default: return at;                                // text
+        case pugi::node_element: return at - 1;  // "<name"
+        case pugi::node_comment: return at - 4;  // "<!--"
+        case pugi::node_cdata: return at - 9;    // "<![CDATA["
+        case pugi::node_pi: return at - 2;       // "<?"
+        default: return at;                      // text
     }
 }
 
@@ -110,9 +111,7 @@ std::vector<Span> EntrySpans(const std::string& text, const pugi::xml_node& root
     return spans;
 }
 
-std::string ElementText(const pugi::xml_node& parent, const char* name) {
-    return parent.child(name).text().get();
-}
+std::string ElementText(const pugi::xml_node& parent, const char* name) { return parent.child(name).text().get(); }
 
 }  // namespace
 
@@ -165,8 +164,7 @@ std::string WithEntriesInOrder(const std::string& bytes, const std::vector<std::
     for (std::size_t i = 0; permutation && i < sorted.size(); ++i)
         permutation = sorted[i] == static_cast<std::int32_t>(i);
     if (!permutation)
-        throw Refusal("the order must name each of the playlist's " + std::to_string(spans.size()) +
-                      " entries once");
+        throw Refusal("the order must name each of the playlist's " + std::to_string(spans.size()) + " entries once");
     const std::string& text = decoded.text;
     std::string out;
     std::size_t at = 0;

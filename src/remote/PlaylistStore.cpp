@@ -53,8 +53,7 @@ QJsonObject Listing(const std::string& bytes) {
                                    {"path", Text(e.path)},
                                    {"replay", Text(e.replay)}});
     }
-    return QJsonObject{
-        {"name", Text(listed.name)}, {"version", Text(PlaylistVersion(bytes))}, {"entries", entries}};
+    return QJsonObject{{"name", Text(listed.name)}, {"version", Text(PlaylistVersion(bytes))}, {"entries", entries}};
 }
 
 // Replaces the playlist, under the movie maker's lock, with what `edit`
@@ -157,7 +156,8 @@ QJsonObject PlaylistStore::Add(const MovieOrder& order, const std::vector<moviem
                 movieFile = (folder / name).string();
                 const moviemaker::PlaylistEntry entry{order.options.name.value_or(title), name, name,
                                                       order.options.replay};
-                bytes = exists ? moviemaker::WithEntryAppended(file_, entry) : moviemaker::NewPlaylist("Playlist", entry);
+                bytes =
+                    exists ? moviemaker::WithEntryAppended(file_, entry) : moviemaker::NewPlaylist("Playlist", entry);
                 return bytes;
             },
             // The movie is there before the entry that names it.

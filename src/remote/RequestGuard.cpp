@@ -68,8 +68,7 @@ bool RequestGuard::NamesThisServer(const std::string& hostHeader, Clock::time_po
 
 std::optional<HttpResponse> RequestGuard::Check(const HttpRequest& request, Clock::time_point now) {
     const std::string host = request.Header("host");
-    if (!NamesThisServer(host, now))
-        return ErrorResponse(421, "the Host header does not name this server");
+    if (!NamesThisServer(host, now)) return ErrorResponse(421, "the Host header does not name this server");
     if (const auto origin = request.headers.find("origin"); origin != request.headers.end()) {
         if (origin->second != (https_ ? "https://" : "http://") + Lower(host))
             return ErrorResponse(403, "requests from other sites are not taken");

@@ -149,8 +149,8 @@ void WebApi::Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& r
     if (route == "events") {
         if (method != "GET") return reply->Send(MethodNotAllowed("GET"));
         if (!live_.Add(reply))
-            reply->Send(ErrorResponse(429, "the live view has " + std::to_string(LiveView::kMaxClients) +
-                                               " viewers already"));
+            reply->Send(
+                ErrorResponse(429, "the live view has " + std::to_string(LiveView::kMaxClients) + " viewers already"));
         return;
     }
     if (route == "playlist") {

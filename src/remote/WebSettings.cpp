@@ -9,13 +9,15 @@ std::variant<WebSettings, QString> ParseWebAddress(const QString& text) {
     QString port = text;
     if (text.startsWith('[')) {
         const qsizetype close = text.indexOf("]:");
-        if (close < 0) return QStringLiteral("'%1' is no [ADDRESS:]PORT: an IPv6 address is written [ADDRESS]:PORT").arg(text);
+        if (close < 0)
+            return QStringLiteral("'%1' is no [ADDRESS:]PORT: an IPv6 address is written [ADDRESS]:PORT").arg(text);
         host = text.mid(1, close - 1);
         port = text.mid(close + 2);
     } else if (const qsizetype colon = text.lastIndexOf(':'); colon >= 0) {
         host = text.left(colon);
         port = text.mid(colon + 1);
-        if (host.contains(':')) return QStringLiteral("'%1' is no [ADDRESS:]PORT: an IPv6 address is written [ADDRESS]:PORT").arg(text);
+        if (host.contains(':'))
+            return QStringLiteral("'%1' is no [ADDRESS:]PORT: an IPv6 address is written [ADDRESS]:PORT").arg(text);
     }
     bool ok = false;
     const uint number = port.toUInt(&ok);

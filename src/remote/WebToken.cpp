@@ -70,8 +70,7 @@ void CheckPrivate(int fd, const std::string& fileName) {
     if ((st.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        throw TokenRefusal("the token file '" + fileName + "' is open to others (mode " + mode +
-                           "); chmod 600 it");
+        throw TokenRefusal("the token file '" + fileName + "' is open to others (mode " + mode + "); chmod 600 it");
     }
 }
 
@@ -96,8 +95,9 @@ std::string ReadToken(const TokenSource& source) {
     ::close(fd);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     const bool printable = !text.empty() && text.size() <= kMaxFileBytes &&
-                           text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                  "0123456789-_.~+/=") == std::string::npos;
+                           text.find_first_not_of(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789-_.~+/=") == std::string::npos;
     if (!printable)
         throw TokenRefusal("the token file '" + fileName +
                            "' holds no token (one line of letters, digits and -_.~+/=)");
