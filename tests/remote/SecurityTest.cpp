@@ -12,8 +12,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A PNG header that claims 100000 x 100000 pixels, and nothing behind it that
-// would be worth decoding.
+// The CRC-32 of PNG chunks.
+std::uint32_t Crc32(const char* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A valid PNG whose header claims 100000 x 100000 pixels, with nothing behind
+// it worth decoding.
 std::string PngBomb() {
     QImage small(1, 1, QImage::Format_RGB32);
     small.fill(Qt::white);
@@ -25,7 +35,8 @@ std::string PngBomb() {
     for (int i : {16, 20}) {
         png[i] = 0x00; png[i + 1] = 0x01; png[i + 2] = static_cast<char>(0x86); png[i + 3] = static_cast<char>(0xA0);
     }
-    // The chunk's CRC no longer fits; the size is read before it is checked.
+    const std::uint32_t crc = Crc32(png.constData() + 12, 17);  // the chunk's type and 13 data bytes
+    for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
     return png.toStdString();
 }
 
@@ -75,6 +86,9 @@ TEST_F(SecurityTest, RequestsThatAreTurnedAway) {
             EXPECT_NE(response.body.find("\"error\""), std::string::npos) << response.body;
         }
     }
+    // The bomb is refused from its header, before any decoder is asked to allocate it.
+    const RawResponse bombed = Ask(rows[13].request);
+    EXPECT_NE(bombed.body.find("more than 64 M pixels (100000 x 100000 x 1 frames)"), std::string::npos) << bombed.body;
     EXPECT_EQ(PlaylistText(), kTwoEntries);
     EXPECT_TRUE(player.calls.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
