@@ -419,7 +419,15 @@ void HttpDaemon::Resume(HttpExchange& exchange) {
 }
 
 void HttpDaemon::Run() {
-    MHD_run(daemon_);
+    // At its connection limit the library takes its listening socket out of
+    // its watch, and puts it back only in a run after connections ended: with
+    // nothing else to wake the loop, a client waiting for room would wait for
+    // good.
+    std::size_t before = 0;
+    do {
+        before = peers_.size();
+        MHD_run(daemon_);
+    } while (peers_.size() < before);
     MHD_UNSIGNED_LONG_LONG wait = 0;
     if (MHD_get_timeout(daemon_, &wait) == MHD_YES)
         timeout_.start(static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60'000)));
