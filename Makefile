@@ -22,11 +22,14 @@ PACKAGE_PACKAGES := dpkg-dev file
 # systemd, whose systemd-analyze checks the service units. llvm brings the
 # sanitizers' symbolizer: without it, a library leak that a suppression
 # covers still leaves a warning in the report file, and the stacks of a real
-# report would be bare addresses.
+# report would be bare addresses. The desktop's media controls are steered
+# by a client we did not write, playerctl, and gdbus (libglib2.0-bin), on a
+# private session bus from dbus-run-session (dbus).
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev llvm \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
-                    desktop-file-utils appstream binutils man-db systemd
+                    desktop-file-utils appstream binutils man-db systemd \
+                    playerctl dbus libglib2.0-bin
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

@@ -318,7 +318,7 @@ ${ROWS[*]:0:5}
 # --play under the offscreen platform: nobody clicks, the card is connected,
 # the playlist plays round and round, a failing entry is reported on standard
 # error once and the next round follows, and an edit to the playlist is
-# picked up.
+# picked up. There is no session bus, which it says once.
 scenario_play_unattended() {
     write_movie a.xml 5:1 5:2
     write_movie bad.xml 5:3:2:4:x
@@ -338,6 +338,9 @@ scenario_play_unattended() {
     # The same failure in every round is written once within a minute.
     (($(grep -cF "'x' ist kein gültiger Integerwert" "$ART/program.log") == 1)) ||
         fail "the failure of three rounds is not on standard error exactly once (see $ART/program.log)"
+    # With no session bus, as under a system service: said once, and it plays as before.
+    (($(grep -cx 'Project1: no session bus: remote control on the desktop bus is off' "$ART/program.log") == 1)) ||
+        fail "no line, or more than one, saying remote control is off (see $ART/program.log)"
     write_playlist c.xml:0
     poll 60 "a round of the edited playlist" c_round_seen
     program_running || fail "the program ended (see $ART/program.log)"
@@ -543,9 +546,12 @@ ROWS
     poll 30 "status Paused" status_is Paused
     poll 30 "a second without card calls" trace_quiet 1.0
     ended_after_its_frame
-    local halted=${FRAMES[LAST]%% *} halted_end
+    # A halt in a movie's last frame still takes the step to its end: the
+    # next frame is then frame 0.
+    local halted=${FRAMES[LAST]%% *} halted_end next=a.xml#0
     halted_end=$(cut -d ' ' -f 3 <<<"${FRAMES[LAST]}")
-    [[ $(pc position) == "$(awk -v f="${halted#a.xml#}" 'BEGIN { printf "%.6f", f * 0.15 }')" ]] ||
+    [[ $halted == a.xml#2 ]] || next=$halted
+    [[ $(pc position) == "$(awk -v f="${next#a.xml#}" 'BEGIN { printf "%.6f", f * 0.15 }')" ]] ||
         fail "position $(pc position) while $halted is held"
     steer play
     poll 30 "status Playing" status_is Playing
@@ -553,9 +559,8 @@ ROWS
     local resumed=${FRAMES[LAST + 1]}
     awk -v a="$halted_end" -v b="$(cut -d ' ' -f 2 <<<"$resumed")" 'BEGIN { exit !(b - a >= 1.0) }' ||
         fail "the card got a call within a second of the paused frame's end"
-    # Weiter plays the held frame again, after a movie's last frame frame 0.
-    [[ ${resumed%% *} == "$([[ $halted == a.xml#2 ]] && echo a.xml#0 || echo "$halted")" ]] ||
-        fail "play went on with ${resumed%% *} after $halted was held"
+    # "Weiter" plays the held frame again.
+    [[ ${resumed%% *} == "$next" ]] || fail "play went on with ${resumed%% *} after $halted was held"
 
     steer next
     took_effect b.xml#0 a.xml
