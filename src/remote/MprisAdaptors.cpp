@@ -26,7 +26,8 @@ QVariantMap MetadataOf(const player::PlayerState& state) {
         {"mpris:length", static_cast<qlonglong>(state.lengthUs)},
     };
     if (!state.movieFile.empty())
-        metadata.insert("xesam:url", QUrl::fromLocalFile(QString::fromStdString(state.movieFile)).toString());
+        metadata.insert("xesam:url",
+                        QUrl::fromLocalFile(QString::fromStdString(state.movieFile)).toString(QUrl::FullyEncoded));
     if (!state.author.empty()) metadata.insert("xesam:artist", QStringList{QString::fromStdString(state.author)});
     return metadata;
 }
