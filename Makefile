@@ -26,12 +26,15 @@ PACKAGE_PACKAGES := dpkg-dev file
 # covers still leaves a warning in the report file, and the stacks of a real
 # report would be bare addresses. The web page is tested in a real browser:
 # Chromium driven by Selenium from Debian's Python; openssl makes the HTTPS
-# test's certificate.
+# test's certificate. The desktop's media controls are steered by a client
+# we did not write, playerctl, and gdbus (libglib2.0-bin), on a private
+# session bus from dbus-run-session (dbus).
 TEST_PACKAGES    := libgtest-dev libbenchmark-dev clang libclang-rt-dev llvm \
                     xvfb xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core \
                     valgrind $(PACKAGE_PACKAGES) lintian umockdev libumockdev-dev \
                     desktop-file-utils appstream binutils man-db systemd \
-                    chromium chromium-driver python3-selenium openssl
+                    chromium chromium-driver python3-selenium openssl \
+                    playerctl dbus libglib2.0-bin
 
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build

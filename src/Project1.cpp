@@ -3,6 +3,7 @@
 // events until it is closed or a stop signal ends it. Without arguments it
 // starts in the working folder.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QTimer>
 
@@ -24,6 +25,7 @@
 #include "player/ControlSurface.h"
 #include "player/MatrixWindow.h"
 #include "player/Unit1.h"
+#include "remote/Mpris.h"
 #include "remote/SurfacePlayer.h"
 #include "remote/WebFront.h"
 #include "remote/WebToken.h"
@@ -112,12 +114,16 @@ int main(int argc, char* argv[]) {
     player::AttachToMainWindow(*Form1, matrix);
     Form1->show();
     if (line.matrix) matrix.show();
+    // Steering from outside: the desktop's media controls, when there is a
+    // desktop bus; a system service has none and plays as before.
+    auto surface = std::make_unique<player::ControlSurface>(*Form1, outputs);
+    std::string remoteOff;
+    auto mpris = remote::Mpris::Start(QDBusConnection::sessionBus(), *surface, *Form1, remoteOff);
+    if (!mpris && line.play) WriteLine(program + ": " + remoteOff + ": remote control on the desktop bus is off");
 
-    std::unique_ptr<player::ControlSurface> surface;
     std::unique_ptr<remote::SurfacePlayer> steered;
     std::unique_ptr<remote::WebFront> web;
     if (line.web) {
-        surface = std::make_unique<player::ControlSurface>(*Form1, outputs);
         steered = std::make_unique<remote::SurfacePlayer>(*surface);
         try {
             web = std::make_unique<remote::WebFront>(*steered, *line.web, webToken,
@@ -137,18 +143,20 @@ int main(int argc, char* argv[]) {
     });
     service.FollowPlayback(*Form1);
     std::unique_ptr<app::UnattendedPlay> unattended;
-    if (line.play)
+    if (line.play) {
         unattended =
             std::make_unique<app::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
-    else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
+        unattended->HoldWhile([&surface] { return surface->StoppedByCommand(); });
+    } else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
     const int exitCode = application.exec();
     service.Stopping();
     web.reset();
     steered.reset();
-    surface.reset();
     unattended.reset();
     // A stopped shop window is dark; a second signal does not wait for that.
     if (line.play && stoppedBySignal) Form1->DarkenMatrix();
+    mpris.reset();
+    surface.reset();
     Form1.reset();
     Unit1::Playlist.reset();
     Unit1::Movie.reset();

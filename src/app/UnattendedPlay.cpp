@@ -23,7 +23,7 @@ void UnattendedPlay::Round() {
     if (!form_.isVisible() || Unit1::ApplicationEnding() || form_.Stopping()) return;
     const int intervalMs = form_.Timer1->interval();
     // A run the user started goes on undisturbed; a halt holds the rounds.
-    if (form_.RunDepth() > 0 || Unit1::Halted) {
+    if (form_.RunDepth() > 0 || Unit1::Halted || (held_ && held_())) {
         next_.start(intervalMs);
         return;
     }

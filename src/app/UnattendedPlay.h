@@ -5,15 +5,17 @@
 // round and round and picks up edits to it. It presses only while no run is
 // going and playback is not halted: a halt stops the rounds where they
 // stand until "Weiter" or "Play Playlist" by hand, and a run the user
-// started is never nested into. While no card answers, "Connect" is pressed
-// again before each round. A round that plays no frame is tried again after
-// 1, 2, 4 ... up to 60 seconds.
+// started is never nested into. Rounds are also held while the hold given to
+// HoldWhile says so (a Stop from outside the window, until Play). While no
+// card answers, "Connect" is pressed again before each round. A round that
+// plays no frame is tried again after 1, 2, 4 ... up to 60 seconds.
 
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "RepeatedLines.h"
 #include "player/Unit1.h"
@@ -37,6 +39,9 @@ public:
     // 2^(n-1) intervals, at most kLongestBackoffMs and never under one interval.
     static int RoundDelayMs(int intervalMs, int roundsWithoutFrame);
 
+    // Rounds are held, as while halted, whenever `held` returns true.
+    void HoldWhile(std::function<bool()> held) { held_ = std::move(held); }
+
     // The pause the next round was armed with, in milliseconds (-1: none is
     // armed). The armed interval, not the time left: that shrinks with load.
     int NextRoundDelayMs() const { return next_.isActive() ? next_.interval() : -1; }
@@ -50,6 +55,7 @@ private:
     RepeatedLines& lines_;
     std::function<void(const std::string&)> log_;
     std::function<void()> firstPress_;
+    std::function<bool()> held_;
     QTimer next_;
     bool connected_ = false;    // "Connect" has been pressed and the card did answer
     bool cardMissing_ = false;  // the latest "Connect" found no card

@@ -73,7 +73,8 @@ public:
     void Pause();
     // Pause while playing, else Play.
     void PlayPause();
-    // Every run going, halted or not, ends at its next frame boundary; the program goes on.
+    // Every run going, halted or not, ends at its next frame boundary, and a
+    // halt is lifted; the program goes on. A start asked before it is dropped.
     void Stop();
     // The current frame completes, then the run goes on with the next entry,
     // as at a movie's end with no replays left. Nothing when no run is going.

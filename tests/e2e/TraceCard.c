@@ -5,11 +5,17 @@
    As in the real library, a write while no card is open (before any open,
    after a -1) is dropped ("dropped word 21"); with E2E_CARD_REFUSES_AFTER=N
    the card takes N writes, refuses the next ("refused word 21") and is gone,
-   as if pulled out, so later opens answer -1. */
+   as if pulled out, so later opens answer -1. With E2E_CARD_TIMES naming a
+   file, each call's wall-clock time (seconds since 1970, "%lld.%09ld") goes
+   there first, line by line beside the trace, so a test can tell how long
+   the card got no call. */
+
+#define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "k8055d.h"
 #include "support/CardCall.h"
@@ -30,10 +36,31 @@ static FILE* Trace(void) {
     return trace;
 }
 
+static FILE* Times(void) {
+    static FILE* times;
+    static int tried;
+    if (!tried) {
+        const char* path = getenv("E2E_CARD_TIMES");
+        tried = 1;
+        if (path != NULL && *path != '\0') {
+            times = fopen(path, "a");
+            if (times == NULL) perror(path);
+        }
+    }
+    return times;
+}
+
 static void Record(enum CardCallKind kind, int first, int second, enum CardCallFate fate) {
     FILE* trace = Trace();
+    FILE* times = Times();
     char call[CARD_CALL_TEXT_SIZE];
     if (trace == NULL) return;
+    if (times != NULL) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        fprintf(times, "%lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+        fflush(times);
+    }
     CardCallText(call, kind, first, second, fate);
     fprintf(trace, "%s\n", call);
     fflush(trace);

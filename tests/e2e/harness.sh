@@ -71,6 +71,12 @@ setup() {
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$ART/sanitizer"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$ART/sanitizer"
     unset E2E_CARD_REFUSES E2E_CARD_REFUSES_AFTER
+    # The programs never reach the session bus of a desktop the tests run on
+    # (they would show in its media controls), nor start one of their own:
+    # no session bus, unless a scenario takes the private one that
+    # dbus-run-session gave it (SESSION_BUS).
+    SESSION_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$ART/runtime/no-bus
     APP_PID=
     XVFB_PID=
     trap cleanup EXIT

@@ -16,6 +16,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/harness.sh"
 # shellcheck source=fixtures.sh
 source "$HERE/fixtures.sh"
+# shellcheck source=remote.sh
+source "$HERE/remote.sh"
 
 # Areas of Form1 checked in screenshots, inside the controls' borders.
 MEMO1_AREA=(227 35 170 40)  # first lines of the movie information
@@ -316,7 +318,7 @@ ${ROWS[*]:0:5}
 # --play under the offscreen platform: nobody clicks, the card is connected,
 # the playlist plays round and round, a failing entry is reported on standard
 # error once and the next round follows, and an edit to the playlist is
-# picked up.
+# picked up. There is no session bus, which it says once.
 scenario_play_unattended() {
     write_movie a.xml 5:1 5:2
     write_movie bad.xml 5:3:2:4:x
@@ -336,6 +338,9 @@ scenario_play_unattended() {
     # The same failure in every round is written once within a minute.
     (($(grep -cF "'x' ist kein gültiger Integerwert" "$ART/program.log") == 1)) ||
         fail "the failure of three rounds is not on standard error exactly once (see $ART/program.log)"
+    # With no session bus, as under a system service: said once, and it plays as before.
+    (($(grep -cx 'Project1: no session bus: remote control on the desktop bus is off' "$ART/program.log") == 1)) ||
+        fail "no line, or more than one, saying remote control is off (see $ART/program.log)"
     write_playlist c.xml:0
     poll 60 "a round of the edited playlist" c_round_seen
     program_running || fail "the program ended (see $ART/program.log)"
@@ -461,6 +466,138 @@ scenario_stop_signal() {
         check_trace
         ! grep -q "Exception" "$ART/program.log" || fail "a failure was reported (see $ART/program.log)"
     done
+}
+
+# The desktop's media controls: playerctl (and gdbus) steer the program in
+# its window through MPRIS on a private session bus. Each command is checked
+# on the card trace by the times of its calls: pause holds the card after
+# the frame in progress, play goes on with it, next and previous switch
+# entries at the frame boundary, stop ends the run after whole frames.
+scenario_mpris() {
+    use_session_bus
+    write_movie a.xml 150:1 150:2 150:3
+    write_movie b.xml 150:4 150:5
+    write_playlist a.xml:1000 b.xml:1000
+    start_program
+    wait_for_form
+    connect_card
+    poll 30 "the player on the session bus" mpris_listed
+    gdbus introspect --session --dest "$MPRIS_NAME" --object-path "$MPRIS_PATH" >"$ART/introspect.txt" ||
+        fail "gdbus introspect failed"
+    local interface
+    for interface in org.mpris.MediaPlayer2 org.mpris.MediaPlayer2.Player; do
+        grep -qx "  interface $interface {" "$ART/introspect.txt" || fail "introspection lacks $interface"
+    done
+    local name value
+    while read -r interface name value; do
+        property "$interface" "$name" || fail "no property $interface.$name: $(cat "$ART/gdbus.err")"
+        [[ $PROPERTY == "$value" ]] || fail "$interface.$name is $PROPERTY, expected $value"
+    done <<'ROWS'
+org.mpris.MediaPlayer2 Identity <'LED-Matrix Player'>
+org.mpris.MediaPlayer2 DesktopEntry <'led-matrix-player'>
+org.mpris.MediaPlayer2 CanQuit <true>
+org.mpris.MediaPlayer2 CanRaise <true>
+org.mpris.MediaPlayer2 HasTrackList <false>
+org.mpris.MediaPlayer2 SupportedUriSchemes <@as []>
+org.mpris.MediaPlayer2 SupportedMimeTypes <@as []>
+org.mpris.MediaPlayer2.Player PlaybackStatus <'Stopped'>
+org.mpris.MediaPlayer2.Player Rate <1.0>
+org.mpris.MediaPlayer2.Player MinimumRate <1.0>
+org.mpris.MediaPlayer2.Player MaximumRate <1.0>
+org.mpris.MediaPlayer2.Player Volume <1.0>
+org.mpris.MediaPlayer2.Player CanGoNext <true>
+org.mpris.MediaPlayer2.Player CanGoPrevious <true>
+org.mpris.MediaPlayer2.Player CanPlay <true>
+org.mpris.MediaPlayer2.Player CanPause <true>
+org.mpris.MediaPlayer2.Player CanSeek <false>
+org.mpris.MediaPlayer2.Player CanControl <true>
+ROWS
+    for name in LoopStatus Shuffle; do
+        ! property org.mpris.MediaPlayer2.Player "$name" || fail "$name is offered: $PROPERTY"
+    done
+    pc volume 0.5 || fail "playerctl volume failed"
+    property org.mpris.MediaPlayer2.Player Volume
+    [[ $PROPERTY == "<1.0>" ]] || fail "the volume became $PROPERTY"
+
+    # The first refresh tick loads entry 0.
+    poll 30 "entry 0's title" title_is a.xml
+    while read -r name value; do
+        [[ "$(pc metadata "$name")" == "$value" ]] || fail "metadata $name is '$(pc metadata "$name")', expected '$value'"
+    done <<ROWS
+mpris:trackid '/org/ledmatrix/Player/Entry0'
+xesam:trackNumber 1
+xesam:url file://$WORK/a.xml
+mpris:length 450000
+xesam:artist e2e
+ROWS
+    [[ $(pc status) == Stopped ]] || fail "status $(pc status) before anything played"
+
+    gdbus monitor --session --dest "$MPRIS_NAME" >"$ART/monitor.txt" 2>&1 &
+    local monitor=$!
+    pc --follow status >"$ART/follow.txt" 2>&1 &
+    local follow=$!
+
+    steer play
+    poll 30 "status Playing" status_is Playing
+    poll 30 "entry 0's frames" frames_from "$T1" 4
+    [[ ${FRAMES[0]%% *} == a.xml#0 ]] || fail "play began with ${FRAMES[0]%% *}, not a.xml#0"
+
+    steer pause
+    poll 30 "status Paused" status_is Paused
+    poll 30 "a second without card calls" trace_quiet 1.0
+    ended_after_its_frame
+    # A halt in a movie's last frame still takes the step to its end: the
+    # next frame is then frame 0.
+    local halted=${FRAMES[LAST]%% *} halted_end next=a.xml#0
+    halted_end=$(cut -d ' ' -f 3 <<<"${FRAMES[LAST]}")
+    [[ $halted == a.xml#2 ]] || next=$halted
+    [[ $(pc position) == "$(awk -v f="${next#a.xml#}" 'BEGIN { printf "%.6f", f * 0.15 }')" ]] ||
+        fail "position $(pc position) while $halted is held"
+    steer play
+    poll 30 "status Playing" status_is Playing
+    poll 30 "frames after play" frames_from "$T1" 1
+    local resumed=${FRAMES[LAST + 1]}
+    awk -v a="$halted_end" -v b="$(cut -d ' ' -f 2 <<<"$resumed")" 'BEGIN { exit !(b - a >= 1.0) }' ||
+        fail "the card got a call within a second of the paused frame's end"
+    # "Weiter" plays the held frame again.
+    [[ ${resumed%% *} == "$next" ]] || fail "play went on with ${resumed%% *} after $halted was held"
+
+    steer next
+    took_effect b.xml#0 a.xml
+    poll 30 "entry 1's title" title_is b.xml
+    [[ $(pc metadata mpris:trackid) == "'/org/ledmatrix/Player/Entry1'" ]] || fail "trackid $(pc metadata mpris:trackid)"
+
+    steer previous
+    took_effect a.xml#0 b.xml
+    poll 30 "entry 0's title" title_is a.xml
+
+    steer stop
+    poll 30 "status Stopped" status_is Stopped
+    poll 30 "a second without card calls" trace_quiet 1.0
+    ended_after_its_frame
+
+    steer play-pause
+    poll 30 "status Playing" status_is Playing
+    poll 30 "frames after play-pause" frames_from "$T1" 1
+    [[ ${FRAMES[LAST + 1]%% *} == a.xml#0 ]] || fail "play-pause began with ${FRAMES[LAST + 1]%% *}, not a.xml#0"
+    steer play-pause
+    poll 30 "status Paused" status_is Paused
+
+    T0=$(now)
+    gdbus call --session --dest "$MPRIS_NAME" --object-path "$MPRIS_PATH" --method org.mpris.MediaPlayer2.Quit \
+        >/dev/null || fail "Quit failed"
+    expect_exit 0
+    kill "$monitor" "$follow" 2>/dev/null || true
+    wait "$monitor" "$follow" 2>/dev/null || true
+    ended_after_its_frame
+
+    [[ "$(uniq "$ART/follow.txt" | tr '\n' ' ')" == *"Playing Paused Playing "* ]] ||
+        fail "playerctl --follow status saw: $(tr '\n' ' ' <"$ART/follow.txt")"
+    grep -q "PropertiesChanged ('org.mpris.MediaPlayer2.Player', {'PlaybackStatus': <'Paused'>" "$ART/monitor.txt" ||
+        fail "no PropertiesChanged for the status (see $ART/monitor.txt)"
+    grep -q "PropertiesChanged ('org.mpris.MediaPlayer2.Player', {.*'Metadata': <{" "$ART/monitor.txt" ||
+        fail "no PropertiesChanged for the metadata (see $ART/monitor.txt)"
+    ! grep -q "'Position'" "$ART/monitor.txt" || fail "a PropertiesChanged carried the position (see $ART/monitor.txt)"
 }
 
 c_round_seen() { [[ "$(tail -n 108 "$TRACE")" == "${FRAME_TRACE[c.xml#0]%$'\n'}" ]]; }

@@ -433,6 +433,7 @@ TEST_F(ChangedTest, NeverOncePerFrame) {
 
 // Twenty entries of one short frame each, one after the other: Changed
 // comes at most ten times a second, and its last state is the last entry's.
+// (How many come depends on the machine's pace; the burst below counts.)
 TEST_F(ChangedTest, AtMostTenTimesASecond) {
     std::vector<testsupport::Entry> entries;
     std::vector<std::pair<std::string, std::string>> files;
@@ -448,11 +449,25 @@ TEST_F(ChangedTest, AtMostTenTimesASecond) {
     form->Button5->click();
     ASSERT_TRUE(Until([&] { return !changes.empty() && changes.back().state.status == PlaybackStatus::Stopped; }));
 
-    EXPECT_LT(changes.size(), 20u);
     for (std::size_t i = 1; i < changes.size(); ++i)
         EXPECT_GE(changes[i].at - changes[i - 1].at, std::chrono::milliseconds(100)) << "signal " << i;
     EXPECT_EQ(changes.back().state.entryIndex, 19);
     EXPECT_EQ(changes.back().state.entryName, "m19");
+}
+
+// Twenty-one presses of "Halt"/"Weiter" in one go, with no movie to play:
+// one Changed, carrying where they left off.
+TEST_F(ChangedTest, ABurstOfChangesIsOneSignal) {
+    StartStopped({{"a", "a.xml", "0"}}, {{"a.xml", WordMovie(1, 0)}});
+    surface = std::make_unique<player::ControlSurface>(*form, outputs);
+    Follow();
+
+    for (int press = 0; press < 21; ++press) form->Button2->click();
+    ASSERT_TRUE(Until([&] { return !changes.empty(); }));
+
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_STREQ(Name(changes[0].state.status), "Paused");
+    EXPECT_TRUE(card.calls.empty());
 }
 
 // What makes Changed fire, with no run going: each row changes one thing,
