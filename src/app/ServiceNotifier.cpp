@@ -11,6 +11,7 @@
 namespace app {
 
 ServiceNotifier::ServiceNotifier() : active_(qEnvironmentVariableIsSet("NOTIFY_SOCKET")) {
+    watchdog_.setObjectName("watchdog");
     if (!active_) return;
     std::uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) <= 0 || usec == 0) return;

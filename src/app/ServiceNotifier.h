@@ -36,8 +36,9 @@ private:
     bool ready_ = false, stopping_ = false;
     QString status_;
     // Pings at half the watchdog's interval from the event loop, which also
-    // runs inside playback's waits and nested runs: a loop that hangs stops them.
-    QTimer watchdog_;
+    // runs inside playback's waits and nested runs: a loop that hangs stops
+    // them. A child named "watchdog", whose ticks can be counted.
+    QTimer watchdog_{this};
 };
 
 }  // namespace app

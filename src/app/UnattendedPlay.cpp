@@ -11,6 +11,7 @@ namespace app {
 UnattendedPlay::UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
                                std::function<void()> firstPress)
     : form_(form), lines_(lines), log_(std::move(log)), firstPress_(std::move(firstPress)) {
+    next_.setObjectName("rounds");
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
     connect(&next_, &QTimer::timeout, this, &UnattendedPlay::Round);

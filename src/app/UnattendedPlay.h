@@ -50,7 +50,8 @@ private:
     RepeatedLines& lines_;
     std::function<void(const std::string&)> log_;
     std::function<void()> firstPress_;
-    QTimer next_;
+    // A child named "rounds": its ticks are the rounds, pressed or held.
+    QTimer next_{this};
     bool connected_ = false;    // "Connect" has been pressed and the card did answer
     bool cardMissing_ = false;  // the latest "Connect" found no card
     bool pressing_ = false;     // inside its press of "Play Playlist"

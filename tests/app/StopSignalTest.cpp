@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 #include "app/StopSignals.h"
 
 namespace {
@@ -112,10 +113,14 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
 // A signal while no run goes closes the window at once.
 TEST_F(StopSignalTest, WithoutARunTheWindowClosesAtOnce) {
     StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 1), 5)}});
-    app::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+    int stops = 0;
+    app::StopSignals stopSignals([&](int received) {
+        form->Stop(received >= 2);
+        ++stops;
+    });
     form->show();
     ::raise(SIGTERM);
-    QTest::qWait(20);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stops == 1; }, 10'000));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(card.calls.empty());
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EventCount.h"
 #include "PlaybackFixture.h"
 #include "app/RepeatedLines.h"
 #include "app/UnattendedPlay.h"
@@ -116,8 +117,11 @@ TEST_F(UnattendedPlayTest, HaltKeepsThePositionAndStopsPressing) {
     });
     Unattended();
     ASSERT_TRUE(Until([&] { return form->RunDepth() == 0 && card.Columns() >= 3 * 18; }));
-    QTest::qWait(200);  // ten rounds' time
+    // Ten rounds come while halted, and none of them presses.
+    testsupport::EventCount rounds(*play->findChild<QTimer*>("rounds"), QEvent::Timer);
+    Until([&] { return rounds.count >= 10 || presses > 1; });
     ASSERT_EQ(presses, 1);
+    ASSERT_GE(rounds.count, 10);
     EXPECT_EQ(Stretches(), Frames(0, 2, 0));
     EXPECT_EQ(form->Edit9->text(), "2");
     EXPECT_EQ(form->Button2->text(), "Weiter");
