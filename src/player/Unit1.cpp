@@ -89,7 +89,7 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
     }
     if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
     else if (failure) reporter_.Report(failure->first, failure->second);
-    if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) {
+    if (--dispatchDepth_ == 0 && runDepth_ == 0 && (ApplicationEnding() || Stopping())) {
         if (Stopping()) return FinishStop();
         // A report still waiting is shown before the program ends.
         reporter_.ShowPending();
@@ -100,7 +100,7 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
 void TForm1::Stop(bool afterColumnStep) {
     const StopAt at = afterColumnStep ? StopAt::ColumnStep : StopAt::FrameBoundary;
     if (at > stop_) stop_ = at;
-    SetApplicationEnding(true);
+    // Only a frame's wait ends; the column steps keep their pace.
     EndWaitsInProgress();
     // A box waiting for a click would hold the run that reported into it.
     if (QWidget* box = QApplication::activeModalWidget()) box->close();

@@ -69,7 +69,9 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
             if (!signalled) signalled = Clock::now();
             ::raise(row.signal);
         };
+        std::vector<Clock::time_point> at;  // of each call
         card.onCall = [&](const testsupport::CardCall& call) {
+            at.push_back(Clock::now());
             if (call.kind != kCardCallAnalog || call.first != 1 || call.second != 255) return;
             if (darkening) {
                 if (row.secondAtDark && ++dark == *row.secondAtDark) send();
@@ -105,6 +107,17 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
         EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(movieCalls)), expected);
         EXPECT_EQ(std::vector<std::string>(trace.begin() + static_cast<long>(movieCalls), trace.end()),
                   Columns(row.darkSent, 0));
+        // No strobe and no pause after it is cut short, those a signal came in
+        // included: from strobe high to low (calls 2 and 4 of a column's 6),
+        // and from "all off" to the next column (6 and 7), 1 ms at least.
+        ASSERT_EQ(at.size(), card.calls.size());
+        for (std::size_t c = 0; c + 6 <= at.size(); c += 6) {
+            SCOPED_TRACE("column " + std::to_string(c / 6 + 1));
+            EXPECT_GE(at[c + 3] - at[c + 1], std::chrono::milliseconds(1));
+            if (c + 6 < at.size()) {
+                EXPECT_GE(at[c + 6] - at[c + 5], std::chrono::milliseconds(1));
+            }
+        }
         EXPECT_TRUE(reports.shown.empty());
         Unit1::SetApplicationEnding(false);
     }
