@@ -2,6 +2,8 @@
 // window (which opens and lists playlist.xml), show it, and dispatch window
 // events until it is closed or a stop signal ends it. Without arguments it
 // starts in the working folder.
+#include <signal.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -29,6 +31,15 @@ namespace {
 
 void WriteLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
+// Standard error may be a pipe whose reader has gone (`| logger` ended): a
+// line written there is lost, and the program goes on.
+void IgnoreBrokenPipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 // With no display to connect to, Qt's offscreen platform: refusals, help and
 // unattended play need none, and an interactive start is refused below.
 // A platform named on the command line or in QT_QPA_PLATFORM is kept.
@@ -45,6 +56,8 @@ bool NoDisplay(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    app::StopSignals::Hold();
+    IgnoreBrokenPipe();
     runtime::UseUtf8CharacterLocale();
     const bool noDisplay = NoDisplay(argc, argv);
     QApplication application(argc, argv);
@@ -73,7 +86,12 @@ int main(int argc, char* argv[]) {
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
     const auto demo = [] { return app::DemoCopy(app::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
-    if (const auto exitCode = app::EnterStartFolder(line, app::AskForPlaylistFolder, demo)) return *exitCode;
+    // A person at the chooser ends it with Ctrl+C, as any program.
+    const auto choose = [](const QString& startFolder, const QString& why) {
+        app::StopSignals::Release();
+        return app::AskForPlaylistFolder(startFolder, why);
+    };
+    if (const auto exitCode = app::EnterStartFolder(line, choose, demo)) return *exitCode;
 
     app::ServiceNotifier service;
     card::K8055dLibrary library;  // looked up at its first use
@@ -90,6 +108,7 @@ int main(int argc, char* argv[]) {
     try {
         Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
     } catch (const std::exception& failure) {
+        if (!line.play) app::StopSignals::Release();  // the box waits for a person
         return app::ReportStartupFailure(failure, !line.play);
     }
     if (line.card) Form1->SetCardAddress(*line.card);

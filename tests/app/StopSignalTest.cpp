@@ -138,4 +138,43 @@ TEST_F(StopSignalTest, WithoutARunTheWindowClosesAtOnce) {
     EXPECT_TRUE(card.calls.empty());
 }
 
+// A signal that comes before the handler exists waits for it (held since
+// main began), and reaches it once it is in place; the handler runs with the
+// three blocked; on the way out the three are left ignored.
+TEST_F(StopSignalTest, HeldUntilTheHandlerIsInPlaceIgnoredAfterIt) {
+    constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    const auto action = [](int signal) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        return now;
+    };
+    const auto blocked = [](int signal) {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, signal) == 1;
+    };
+    // As at the start of a program: the default action, which ends it.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (const int signal : kSignals) ::sigaction(signal, &byDefault, nullptr);
+    app::StopSignals::Hold();
+    for (const int signal : kSignals) EXPECT_TRUE(blocked(signal)) << signal;
+    ::raise(SIGTERM);
+    std::vector<int> calls;
+    {
+        app::StopSignals stopSignals([&](int received) { calls.push_back(received); });
+        for (const int signal : kSignals) {
+            SCOPED_TRACE(signal);
+            EXPECT_FALSE(blocked(signal));
+            const struct sigaction installed = action(signal);
+            EXPECT_NE(installed.sa_handler, SIG_DFL);
+            EXPECT_NE(installed.sa_handler, SIG_IGN);
+            for (const int other : kSignals) EXPECT_EQ(sigismember(&installed.sa_mask, other), 1) << other;
+        }
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !calls.empty(); }, 10'000));
+        EXPECT_EQ(calls, std::vector<int>{1});
+    }
+    for (const int signal : kSignals) EXPECT_EQ(action(signal).sa_handler, SIG_IGN) << signal;
+}
+
 }  // namespace
