@@ -98,12 +98,13 @@ int main(int argc, char* argv[]) {
     card::CardOutputs outputs;
     card::WatchedCard card(library, outputs, [&library] { return card::DescribeLibrary(library); });
     // Unattended, nobody could click a box away: reports go to standard
-    // error only, and a failure that repeats for days is written once a minute.
+    // error only, each on one line, and a failure that repeats for days is
+    // written once a minute.
     app::RepeatedLines failures(WriteLine);
     std::unique_ptr<Unit1::ErrorReportSink> reports;
     if (line.play)
-        reports =
-            std::make_unique<Unit1::StandardErrorOnlySink>([&failures](const std::string& l) { failures.Write(l); });
+        reports = std::make_unique<Unit1::StandardErrorOnlySink>(
+            [&failures](const std::string& l) { failures.Write(app::OneLine(l)); });
     std::unique_ptr<Unit1::TForm1> Form1;
     try {
         Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());

@@ -22,7 +22,8 @@ public:
                            std::function<Clock::time_point()> now = Clock::now);
 
     // Writes `line` when it is new, or when it was last written a minute ago
-    // or more, then with " (repeated N times)": N counts its coming since then.
+    // or more, then with " (repeated N times)" (" (repeated 1 time)"): N
+    // counts its coming since then.
     void Write(const std::string& line);
 
     // Lines that have not come since `since` are over: each that came more
@@ -39,5 +40,9 @@ private:
     std::function<Clock::time_point()> now_;
     std::map<std::string, Seen> seen_;
 };
+
+// The lines of `message` joined with " | ", empty ones left out: one line of
+// a log for each message, which a journal keeps as one entry.
+std::string OneLine(const std::string& message);
 
 }  // namespace app
