@@ -74,6 +74,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (positional.size() > 1)
         return Refused(QStringLiteral("one FOLDER or PLAYLIST-FILE at most, not %1").arg(positional.size()));
 
+    // A chooser that nobody answers (offscreen, it is not even seen) would
+    // hold the program for good.
+    if (parser.isSet(play) && parser.isSet(choose))
+        return Refused("--play and --choose-folder do not go together: unattended, nobody is there to choose a folder");
     CommandLine line;
     if (parser.isSet(card)) {
         const QString value = parser.value(card);

@@ -32,7 +32,8 @@ inline constexpr int kExitRefused = 2;
 // Reads `arguments` (the program's name first). A FOLDER is the start folder;
 // a PLAYLIST-FILE, which must be named playlist.xml, starts in its folder. A
 // path that does not exist, a file of another name, a folder that cannot be
-// read or entered, and a --card outside 0..3 are refused.
+// read or entered, a --card outside 0..3, and --play with --choose-folder
+// are refused.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether the raw command line (Qt's options still in it) names a platform

@@ -374,6 +374,7 @@ scenario_command_line() {
 --card 7|--card takes 0, 1, 2 or 3, not '7'
 --play $ART/nowhere|'$ART/nowhere' does not exist
 --loud|Unknown option 'loud'.
+--play --choose-folder $ART/nowhere|--play and --choose-folder do not go together: unattended, nobody is there to choose a folder
 $WORK/other.xml|'$WORK/other.xml' is not playlist.xml: the player reads playlist.xml in that folder
 $WORK|no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; --play plays without
 ROWS
