@@ -107,7 +107,8 @@ int main(int argc, char* argv[]) {
             [&failures](const std::string& l) { failures.Write(app::OneLine(l)); });
     std::unique_ptr<Unit1::TForm1> Form1;
     try {
-        Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
+        Form1 = std::make_unique<Unit1::TForm1>(
+            card, reports.get(), line.play ? Unit1::StartFailure::Reported : Unit1::StartFailure::EndsTheStart);
     } catch (const std::exception& failure) {
         if (!line.play) app::StopSignals::Release();  // the box waits for a person
         return app::ReportStartupFailure(failure, !line.play);

@@ -20,7 +20,25 @@ std::int32_t PlaylistIndex = 0;
 std::int32_t ReplaysLeft = 0;
 bool Halted = false;
 
-TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
+namespace {
+
+// What `handler` threw, as its kind and message; nothing when it returned.
+std::optional<std::pair<std::string, std::string>> FailureOf(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const runtime::Exception& e) {
+        return std::make_pair(e.Kind(), e.Message());
+    } catch (const std::bad_alloc&) {
+        return std::make_pair(std::string("EOutOfMemory"), std::string("Zu wenig Arbeitsspeicher"));
+    } catch (const std::exception& e) {
+        return std::make_pair(std::string("Exception"), std::string(e.what()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports, StartFailure startFailure)
     : card_(card),
       ownSink_(reports ? nullptr : std::make_unique<MessageBoxSink>(this)),
       reporter_(reports ? *reports : *ownSink_) {
@@ -39,8 +57,21 @@ TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
     Timer1->start();
     // The playlist document opens as part of building the window, before FormCreate.
     XMLDocument2.SetFileName("playlist.xml");
-    XMLDocument2.SetActive(true);
+    if (startFailure == StartFailure::Reported) OpenPlaylistOrEmptyList();
+    else XMLDocument2.SetActive(true);
     FormCreate();
+}
+
+void TForm1::OpenPlaylistOrEmptyList() {
+    const auto failure = FailureOf([this] { XMLDocument2.SetActive(true); });
+    if (!failure) return;
+    reporter_.ReportAfterHandler(failure->first, failure->second);
+    // An empty document reads as a playlist without entries: "Play Playlist"
+    // then fails as on any empty list, and the refresh reads the file again.
+    Memo2->clear();
+    XMLDocument2.SetActive(false);
+    XMLDocument2.SetFileName("");
+    XMLDocument2.SetActive(true);
 }
 
 TForm1::~TForm1() {
@@ -77,16 +108,7 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
     // The program ends only once the outermost handler has returned: a tick
     // dispatched under a failure report of an ended run must not close it.
     ++dispatchDepth_;
-    std::optional<std::pair<std::string, std::string>> failure;  // kind, message
-    try {
-        handler();
-    } catch (const runtime::Exception& e) {
-        failure.emplace(e.Kind(), e.Message());
-    } catch (const std::bad_alloc&) {
-        failure.emplace("EOutOfMemory", "Zu wenig Arbeitsspeicher");
-    } catch (const std::exception& e) {
-        failure.emplace("Exception", e.what());
-    }
+    const auto failure = FailureOf(handler);  // kind, message
     if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
     else if (failure) reporter_.Report(failure->first, failure->second);
     if (--dispatchDepth_ == 0 && runDepth_ == 0 && (ApplicationEnding() || Stopping())) {

@@ -341,8 +341,9 @@ scenario_play_unattended() {
     program_running || fail "the program ended (see $ART/program.log)"
 }
 
-# The command line: refusals and the version before any window, a playlist
-# file named from another folder, and an unattended start without a playlist.
+# The command line: refusals and the version before any window, an
+# unattended start without a playlist, and a playlist file named from
+# another folder.
 scenario_command_line() {
     local out err code
     code=0
@@ -353,10 +354,27 @@ scenario_command_line() {
     out=$("$BIN/Project1" --version)
     [[ $out =~ ^Project1\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $out"
 
+    # Unattended, a playlist that cannot be read at start is no reason to
+    # end: the failure is written once, on one line, and rounds are tried
+    # until the file is there.
     start_program --play -platform offscreen
-    expect_exit 1
-    grep -q '^Exception .* in Modul Project1 bei ' "$ART/program.log" ||
-        fail "no start-up failure text on standard error (see $ART/program.log)"
+    local missing="Project1: EDOMParseError: Das System kann die angegebene Datei nicht finden | Linie: 0"
+    poll 30 "the playlist's failure on standard error" grep -qxF "$missing" "$ART/program.log"
+    write_movie m.xml 5:1
+    write_playlist m.xml:0
+    expect_line "open 0"
+    expect_plays m.xml 1
+    wait_for_trace "$(expected_lines)"
+    diff -u "$EXPECTED" <(head -n "$(expected_lines)" "$TRACE") >"$ART/card-trace.diff" ||
+        fail "card trace differs; first lines of $ART/card-trace.diff:
+$(head -n 30 "$ART/card-trace.diff")"
+    kill -TERM "$APP_PID"
+    expect_exit 0
+    (($(grep -cxF "$missing" "$ART/program.log") == 1)) ||
+        fail "the playlist's failure is not on standard error exactly once (see $ART/program.log)"
+    ! grep -q '^Exception .* in Modul' "$ART/program.log" || fail "a start-up failure under --play (see $ART/program.log)"
+    : >"$TRACE"
+    : >"$EXPECTED"
 
     # Without a display: refusals in one line, exit 2; an interactive start
     # is refused too, and --play needs none.
