@@ -125,12 +125,12 @@ int main(int argc, char* argv[]) {
         service.Stopping();
         Form1->Stop(received >= 2);
     });
-    service.FollowPlayback(*Form1);
     std::unique_ptr<app::UnattendedPlay> unattended;
     if (line.play)
         unattended =
             std::make_unique<app::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
     else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
+    service.FollowPlayback(*Form1, unattended.get());
     const int exitCode = application.exec();
     service.Stopping();
     unattended.reset();

@@ -10,6 +10,7 @@ RepeatedLines::RepeatedLines(std::function<void(const std::string&)> write, std:
 
 void RepeatedLines::Write(const std::string& line) {
     const Clock::time_point now = now_();
+    if (!firstSinceAsked_) firstSinceAsked_ = line;
     auto [it, isNew] = seen_.try_emplace(line);
     Seen& seen = it->second;
     seen.last = now;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -31,6 +33,10 @@ public:
     // of them are forgotten, so that they count as new when they come again.
     void EndThoseQuietSince(Clock::time_point since);
 
+    // The first line given to Write since this was last asked (or since the
+    // start), written or held back; nullopt when none came.
+    std::optional<std::string> TakeFirstSinceAsked() { return std::exchange(firstSinceAsked_, std::nullopt); }
+
 private:
     struct Seen {
         Clock::time_point written, last;
@@ -39,6 +45,7 @@ private:
     std::function<void(const std::string&)> write_;
     std::function<Clock::time_point()> now_;
     std::map<std::string, Seen> seen_;
+    std::optional<std::string> firstSinceAsked_;
 };
 
 // The lines of `message` joined with " | ", empty ones left out: one line of

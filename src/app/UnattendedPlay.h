@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "RepeatedLines.h"
 #include "player/Unit1.h"
@@ -21,6 +23,8 @@
 namespace app {
 
 class UnattendedPlay : public QObject {
+    Q_OBJECT
+
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kLongestBackoffMs = 60'000;
@@ -41,6 +45,22 @@ public:
     // armed). The armed interval, not the time left: that shrinks with load.
     int NextRoundDelayMs() const { return next_.isActive() ? next_.interval() : -1; }
 
+    // Label1's text ("Card 0 not found") while the latest "Connect" found no card.
+    const std::optional<std::string>& MissingCard() const { return missingCard_; }
+
+    // While the next round waits out a back-off after rounds that played no
+    // frame: its pause, and the first failure that came since the round
+    // before (without the program's name), or what else held it up.
+    struct Backoff {
+        int delayMs;
+        std::string reason;
+    };
+    std::optional<Backoff> BackingOff() const;
+
+signals:
+    // A round has been pressed or held: what the accessors say may have changed.
+    void RoundDone();
+
 private:
     void Round();
     void Connect();
@@ -52,10 +72,11 @@ private:
     std::function<void()> firstPress_;
     // A child named "rounds": its ticks are the rounds, pressed or held.
     QTimer next_{this};
-    bool connected_ = false;    // "Connect" has been pressed and the card did answer
-    bool cardMissing_ = false;  // the latest "Connect" found no card
-    bool pressing_ = false;     // inside its press of "Play Playlist"
-    bool played_ = false;       // the round in progress has begun a frame
+    bool connected_ = false;  // "Connect" has been pressed and the card did answer
+    std::optional<std::string> missingCard_;
+    std::string backoffReason_;
+    bool pressing_ = false;  // inside its press of "Play Playlist"
+    bool played_ = false;    // the round in progress has begun a frame
     int roundsWithoutFrame_ = 0;
     Clock::time_point press_, previousPress_;
 };

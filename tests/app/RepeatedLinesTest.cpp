@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,21 @@ TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
         }
         EXPECT_EQ(written, row.written);
     }
+}
+
+// The first line that came since last asked, held back or not: what held
+// up a round of unattended play.
+TEST(RepeatedLines, TellsTheFirstLineSinceAsked) {
+    app::RepeatedLines lines([](const std::string&) {});
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), std::nullopt);
+    lines.Write("a");
+    lines.Write("b");
+    lines.Write("a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), "a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), std::nullopt);
+    lines.Write("b");  // held back, and still the first since
+    lines.Write("a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), "b");
 }
 
 // A message of several lines becomes one line: a parse error's reason, line

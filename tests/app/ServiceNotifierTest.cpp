@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,12 +63,14 @@ public:
         std::lock_guard lock(mutex_);
         return messages_;
     }
-    // Whether `text` came within `timeoutMs`, the event loop running meanwhile.
-    bool Receives(const std::string& text, int timeoutMs) {
+    // Whether the latest status sent is `status` ("STATUS=...") within
+    // `timeoutMs`, the event loop running meanwhile.
+    bool StatusBecomes(const std::string& status, int timeoutMs) {
         return testsupport::WaitUntil(
             [&] {
-                for (const auto& m : Messages())
-                    if (m.text == text) return true;
+                const auto messages = Messages();
+                for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+                    if (m->text.rfind("STATUS=", 0) == 0) return m->text == status;
                 return false;
             },
             timeoutMs);
@@ -145,7 +149,7 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
         if (m.text == "WATCHDOG=1") pings.push_back(m.at);
         else others.push_back(m.text);
     }
-    EXPECT_EQ(others, (std::vector<std::string>{"READY=1", "STATUS=Playing entry 1: a.xml", "STOPPING=1"}));
+    EXPECT_EQ(others, (std::vector<std::string>{"READY=1", "STATUS=Playing entry 1: a.xml", "STOPPING=1", "STATUS=Stopping"}));
     // No gap of half the watchdog's interval in the pings, the frame's 2 s wait included.
     ASSERT_GE(pings.size(), 5u);
     EXPECT_LE(pings.front(), frameWaitFrom);
@@ -154,6 +158,94 @@ TEST_F(ServiceNotifierTest, ReadyPingsDuringALongFrameStatusAndStopping) {
         SCOPED_TRACE(i);
         EXPECT_LT(pings[i] - pings[i - 1], 500ms);
     }
+}
+
+// The status says what is true, one line each, each change once: a card
+// not found while frames go out, a halt and the run after it, a back-off
+// with the failure that caused it, and the stop.
+TEST_F(ServiceNotifierTest, TheStatusSaysWhatIsTrue) {
+    const std::string socketPath = folder.File("notify");
+    const std::string playing = "STATUS=Playing entry 1: a.xml";
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::function<void(Unit1::TForm1&, testsupport::RecordingCard&)> before;
+        std::string awaited;                                   // the status to wait for
+        std::function<void(Unit1::TForm1&, testsupport::RecordingCard&)> then;  // what changes next
+        std::vector<std::string> statuses;                     // all of them, the stop's included
+    };
+    const std::string movie = testsupport::WordMovie(5, 1);
+    const Row rows[] = {
+        {"a card not found, frames going out: the card first; then it answers",
+         {{"a.xml", movie}},
+         [](Unit1::TForm1&, testsupport::RecordingCard& card) { card.openAnswer = -1; },
+         "STATUS=Card 0 not found, trying again before each round",
+         [](Unit1::TForm1&, testsupport::RecordingCard& card) { card.openAnswer = 0; },
+         {"STATUS=Card 0 not found, trying again before each round", playing, "STATUS=Stopping"}},
+        {"halted in frame 2; then \"Weiter\"",
+         {{"a.xml", movie}},
+         [](Unit1::TForm1& form, testsupport::RecordingCard& card) {
+             card.onCall = [&form, columns = 0](const testsupport::CardCall& call) mutable {
+                 if (call.kind == kCardCallAnalog && call.first == 1 && call.second == 255 && ++columns == 2 * 18 + 5)
+                     form.Button2->click();
+             };
+         },
+         "STATUS=Halted at entry 1, frame 2",
+         [](Unit1::TForm1& form, testsupport::RecordingCard& card) {
+             card.onCall = nullptr;
+             form.Button2->click();
+         },
+         {playing, "STATUS=Halted at entry 1, frame 2", playing, "STATUS=Stopping"}},
+        {"a movie missing: backing off with the failure; then it is there",
+         {},
+         [](Unit1::TForm1&, testsupport::RecordingCard&) {},
+         "STATUS=Retrying in 1 s: EDOMParseError: Das System kann die angegebene Datei nicht finden | Linie: 0",
+         [this, &movie](Unit1::TForm1&, testsupport::RecordingCard&) { Write("a.xml", movie); },
+         {"STATUS=Retrying in 1 s: EDOMParseError: Das System kann die angegebene Datei nicht finden | Linie: 0",
+          playing, "STATUS=Stopping"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeServiceManager manager(socketPath);
+        ASSERT_TRUE(manager.Bound());
+        ::setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
+        ::unsetenv("WATCHDOG_USEC");
+        std::filesystem::remove(folder.File("a.xml"));
+        StartStopped({{"a", "a.xml", "0"}}, row.files);
+        form->Timer1->setInterval(20);
+        form->show();
+        app::RepeatedLines lines([](const std::string&) {});
+        reports.logTo = [&](const std::string& l) { lines.Write(l); };
+        row.before(*form, card);
+        app::ServiceNotifier service;
+        app::UnattendedPlay play(*form, lines, [](const std::string&) {}, [&service] { service.Ready(); });
+        service.FollowPlayback(*form, &play);
+        ASSERT_TRUE(manager.StatusBecomes(row.awaited, 10'000));
+        row.then(*form, card);
+        ASSERT_TRUE(manager.StatusBecomes(playing, 10'000));
+        service.Stopping();
+        form->Stop(false);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return form->RunDepth() == 0; }, 10'000));
+        std::vector<std::string> statuses;
+        for (const auto& m : manager.Final())
+            if (m.text.rfind("STATUS=", 0) == 0) statuses.push_back(m.text);
+        EXPECT_EQ(statuses, row.statuses);
+        Unit1::Halted = false;
+    }
+}
+
+// A status is one line: what follows a line break would be read as another
+// assignment.
+TEST_F(ServiceNotifierTest, AStatusIsOneLine) {
+    const std::string socketPath = folder.File("notify");
+    FakeServiceManager manager(socketPath);
+    ASSERT_TRUE(manager.Bound());
+    ::setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
+    app::ServiceNotifier service;
+    service.Status("Playing entry 1: a\nMAINPID=1\nREADY=1");
+    const auto messages = manager.Final();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "STATUS=Playing entry 1: a | MAINPID=1 | READY=1");
 }
 
 // Without NOTIFY_SOCKET nothing is sent and the watchdog's timer never
@@ -169,8 +261,8 @@ TEST_F(ServiceNotifierTest, TheWatchdogTicksOnlyWhenBothAreSet) {
     } rows[] = {
         {"neither", false, false, {}, false},
         {"WATCHDOG_USEC alone", false, true, {}, false},
-        {"NOTIFY_SOCKET alone", true, false, {"READY=1", "STATUS=x", "STOPPING=1"}, false},
-        {"both", true, true, {"READY=1", "STATUS=x", "STOPPING=1"}, true},
+        {"NOTIFY_SOCKET alone", true, false, {"READY=1", "STATUS=x", "STOPPING=1", "STATUS=Stopping"}, false},
+        {"both", true, true, {"READY=1", "STATUS=x", "STOPPING=1", "STATUS=Stopping"}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
