@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/DisplayLoss.h"
 #include "app/ProgramIcon.h"
 #include "app/RepeatedLines.h"
 #include "app/ServiceNotifier.h"
@@ -20,6 +22,7 @@
 #include "app/StartupFailure.h"
 #include "app/StopSignals.h"
 #include "app/UnattendedPlay.h"
+#include "card/CardOperations.h"
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
@@ -43,11 +46,9 @@ void IgnoreBrokenPipe() {
 // With no display to connect to, Qt's offscreen platform: refusals, help and
 // unattended play need none, and an interactive start is refused below.
 // A platform named on the command line or in QT_QPA_PLATFORM is kept.
-bool NoDisplay(int argc, char* argv[]) {
+bool NoDisplay(const QStringList& arguments) {
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         if (qEnvironmentVariableIsSet(variable)) return false;
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (app::NamesPlatform(arguments)) return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
@@ -59,8 +60,14 @@ int main(int argc, char* argv[]) {
     app::StopSignals::Hold();
     IgnoreBrokenPipe();
     runtime::UseUtf8CharacterLocale();
-    const bool noDisplay = NoDisplay(argc, argv);
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+    const bool noDisplay = NoDisplay(rawArguments);
+    const auto display = app::OffscreenBehindTheDisplay(app::NamesPlay(rawArguments), app::NamesPlatform(rawArguments));
+    std::optional<app::QuietPlatformLines> quiet;
+    if (display) quiet.emplace();
     QApplication application(argc, argv);
+    quiet.reset();
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
     // The desktop entry's name: Wayland and task bars match the windows to it.
     QGuiApplication::setDesktopFileName("led-matrix-player");
@@ -83,6 +90,8 @@ int main(int argc, char* argv[]) {
         return app::kExitRefused;
     }
     if (noDisplay) WriteLine(program + ": no display: playing on Qt's offscreen platform");
+    if (display && QGuiApplication::platformName() == "offscreen")
+        WriteLine(program + ": cannot open the display (" + *display + "): playing on Qt's offscreen platform");
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
     const auto demo = [] { return app::DemoCopy(app::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
@@ -118,6 +127,18 @@ int main(int argc, char* argv[]) {
     player::AttachToMainWindow(*Form1, matrix);
     Form1->show();
     if (line.matrix) matrix.show();
+
+    // With the X connection broken, Qt ends the program at once. First the
+    // column step in progress is completed and, unattended, the matrix
+    // darkened; the exit code has a service restarted, and the next start
+    // comes up offscreen.
+    app::DisplayLoss displayLoss([&] {
+        WriteLine(program + ": the display is gone: ending, for a start without it");
+        card::FinishWithoutEvents(card, outputs.AnalogLevel(1) >= card::kStrobeThreshold,
+                                  line.play ? card::kMatrixColumns : 0);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
 
     bool stoppedBySignal = false;
     app::StopSignals stopSignals([&](int received) {

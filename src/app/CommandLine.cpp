@@ -35,6 +35,14 @@ bool NamesPlatform(const QStringList& arguments) {
     return false;
 }
 
+bool NamesPlay(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == "--") return false;
+        if (argument == "--play") return true;
+    }
+    return false;
+}
+
 bool HoldsPlaylist(const QString& folder) { return QFileInfo(QDir(folder).filePath("playlist.xml")).isFile(); }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {

@@ -40,6 +40,9 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // plugin with -platform.
 bool NamesPlatform(const QStringList& arguments);
 
+// Whether the raw command line asks for unattended play (--play).
+bool NamesPlay(const QStringList& arguments);
+
 // Whether `folder` holds a playlist.xml for the program to read.
 bool HoldsPlaylist(const QString& folder);
 

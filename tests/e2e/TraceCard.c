@@ -5,11 +5,15 @@
    As in the real library, a write while no card is open (before any open,
    after a -1) is dropped ("dropped word 21"); with E2E_CARD_REFUSES_AFTER=N
    the card takes N writes, refuses the next ("refused word 21") and is gone,
-   as if pulled out, so later opens answer -1. */
+   as if pulled out, so later opens answer -1. With E2E_CARD_SIGNAL_AT=N:SIG
+   the process is sent signal SIG, as from outside, once the card has taken
+   call N (counted from 1): a signal at an exact point of a column step. */
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "k8055d.h"
 #include "support/CardCall.h"
@@ -30,13 +34,26 @@ static FILE* Trace(void) {
     return trace;
 }
 
+static void SignalAt(long call) {
+    static long at = -1;
+    static int signal;
+    if (at == -1) {
+        const char* given = getenv("E2E_CARD_SIGNAL_AT");
+        at = 0;
+        if (given != NULL && sscanf(given, "%ld:%d", &at, &signal) != 2) at = 0;
+    }
+    if (call == at) kill(getpid(), signal);
+}
+
 static void Record(enum CardCallKind kind, int first, int second, enum CardCallFate fate) {
+    static long calls;
     FILE* trace = Trace();
     char call[CARD_CALL_TEXT_SIZE];
     if (trace == NULL) return;
     CardCallText(call, kind, first, second, fate);
     fprintf(trace, "%s\n", call);
     fflush(trace);
+    SignalAt(++calls);
 }
 
 static struct StrictCard* Card(void) {
