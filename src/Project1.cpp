@@ -2,16 +2,20 @@
 // window (which opens and lists playlist.xml), show it, and dispatch window
 // events until it is closed or a stop signal ends it. Without arguments it
 // starts in the working folder.
+#include <signal.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/DisplayLoss.h"
 #include "app/ProgramIcon.h"
 #include "app/RepeatedLines.h"
 #include "app/ServiceNotifier.h"
@@ -19,6 +23,7 @@
 #include "app/StartupFailure.h"
 #include "app/StopSignals.h"
 #include "app/UnattendedPlay.h"
+#include "card/CardOperations.h"
 #include "card/CardOutputs.h"
 #include "card/K8055dLibrary.h"
 #include "card/WatchedCard.h"
@@ -35,14 +40,21 @@ namespace {
 
 void WriteLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
+// Standard error may be a pipe whose reader has gone (`| logger` ended): a
+// line written there is lost, and the program goes on.
+void IgnoreBrokenPipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 // With no display to connect to, Qt's offscreen platform: refusals, help and
 // unattended play need none, and an interactive start is refused below.
 // A platform named on the command line or in QT_QPA_PLATFORM is kept.
-bool NoDisplay(int argc, char* argv[]) {
+bool NoDisplay(const QStringList& arguments) {
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         if (qEnvironmentVariableIsSet(variable)) return false;
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (app::NamesPlatform(arguments)) return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
@@ -51,9 +63,17 @@ bool NoDisplay(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    app::StopSignals::Hold();
+    IgnoreBrokenPipe();
     runtime::UseUtf8CharacterLocale();
-    const bool noDisplay = NoDisplay(argc, argv);
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+    const bool noDisplay = NoDisplay(rawArguments);
+    const auto display = app::OffscreenBehindTheDisplay(app::NamesPlay(rawArguments), app::NamesPlatform(rawArguments));
+    std::optional<app::QuietPlatformLines> quiet;
+    if (display) quiet.emplace();
     QApplication application(argc, argv);
+    quiet.reset();
     QApplication::setApplicationVersion(LED_MATRIX_PLAYER_VERSION);
     // The desktop entry's name: Wayland and task bars match the windows to it.
     QGuiApplication::setDesktopFileName("led-matrix-player");
@@ -76,10 +96,17 @@ int main(int argc, char* argv[]) {
         return app::kExitRefused;
     }
     if (noDisplay) WriteLine(program + ": no display: playing on Qt's offscreen platform");
+    if (display && QGuiApplication::platformName() == "offscreen")
+        WriteLine(program + ": cannot open the display (" + *display + "): playing on Qt's offscreen platform");
     // Started from the menu with no playlist at hand, the choice opens in the
     // user's own, writable copy of the demo.
     const auto demo = [] { return app::DemoCopy(app::InstalledDemo(), QDir::home().filePath("led-matrix-demo")); };
-    if (const auto exitCode = app::EnterStartFolder(line, app::AskForPlaylistFolder, demo)) return *exitCode;
+    // A person at the chooser ends it with Ctrl+C, as any program.
+    const auto choose = [](const QString& startFolder, const QString& why) {
+        app::StopSignals::Release();
+        return app::AskForPlaylistFolder(startFolder, why);
+    };
+    if (const auto exitCode = app::EnterStartFolder(line, choose, demo)) return *exitCode;
 
     // A token file others could read is refused before anything starts.
     std::string webToken;
@@ -97,16 +124,19 @@ int main(int argc, char* argv[]) {
     card::CardOutputs outputs;
     card::WatchedCard card(library, outputs, [&library] { return card::DescribeLibrary(library); });
     // Unattended, nobody could click a box away: reports go to standard
-    // error only, and a failure that repeats for days is written once a minute.
+    // error only, each on one line, and a failure that repeats for days is
+    // written once a minute.
     app::RepeatedLines failures(WriteLine);
     std::unique_ptr<Unit1::ErrorReportSink> reports;
     if (line.play)
-        reports =
-            std::make_unique<Unit1::StandardErrorOnlySink>([&failures](const std::string& l) { failures.Write(l); });
+        reports = std::make_unique<Unit1::StandardErrorOnlySink>(
+            [&failures](const std::string& l) { failures.Write(app::OneLine(l)); });
     std::unique_ptr<Unit1::TForm1> Form1;
     try {
-        Form1 = std::make_unique<Unit1::TForm1>(card, reports.get());
+        Form1 = std::make_unique<Unit1::TForm1>(
+            card, reports.get(), line.play ? Unit1::StartFailure::Reported : Unit1::StartFailure::EndsTheStart);
     } catch (const std::exception& failure) {
+        if (!line.play) app::StopSignals::Release();  // the box waits for a person
         return app::ReportStartupFailure(failure, !line.play);
     }
     if (line.card) Form1->SetCardAddress(*line.card);
@@ -135,19 +165,31 @@ int main(int argc, char* argv[]) {
         for (const std::string& shown : web->StartLines()) WriteLine(program + ": " + shown);
     }
 
+    // With the X connection broken, Qt ends the program at once. First the
+    // column step in progress is completed and, unattended, the matrix
+    // darkened; the exit code has a service restarted, and the next start
+    // comes up offscreen.
+    app::DisplayLoss displayLoss([&] {
+        WriteLine(program + ": the display is gone: ending, for a start without it");
+        card::FinishWithoutEvents(card, outputs.AnalogLevel(1) >= card::kStrobeThreshold,
+                                  line.play ? card::kMatrixColumns : 0);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+
     bool stoppedBySignal = false;
     app::StopSignals stopSignals([&](int received) {
         stoppedBySignal = true;
         service.Stopping();
         Form1->Stop(received >= 2);
     });
-    service.FollowPlayback(*Form1);
     std::unique_ptr<app::UnattendedPlay> unattended;
     if (line.play) {
         unattended =
             std::make_unique<app::UnattendedPlay>(*Form1, failures, WriteLine, [&service] { service.Ready(); });
         unattended->HoldWhile([&surface] { return surface->StoppedByCommand(); });
     } else QTimer::singleShot(0, &service, [&service] { service.Ready(); });
+    service.FollowPlayback(*Form1, unattended.get());
     const int exitCode = application.exec();
     service.Stopping();
     web.reset();

@@ -35,6 +35,14 @@ bool NamesPlatform(const QStringList& arguments) {
     return false;
 }
 
+bool NamesPlay(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == "--") return false;
+        if (argument == "--play") return true;
+    }
+    return false;
+}
+
 bool HoldsPlaylist(const QString& folder) { return QFileInfo(QDir(folder).filePath("playlist.xml")).isFile(); }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -81,6 +89,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (positional.size() > 1)
         return Refused(QStringLiteral("one FOLDER or PLAYLIST-FILE at most, not %1").arg(positional.size()));
 
+    // A chooser that nobody answers (offscreen, it is not even seen) would
+    // hold the program for good.
+    if (parser.isSet(play) && parser.isSet(choose))
+        return Refused("--play and --choose-folder do not go together: unattended, nobody is there to choose a folder");
     CommandLine line;
     if (parser.isSet(card)) {
         const QString value = parser.value(card);

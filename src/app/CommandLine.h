@@ -37,14 +37,18 @@ inline constexpr int kExitRefused = 2;
 // Reads `arguments` (the program's name first). A FOLDER is the start folder;
 // a PLAYLIST-FILE, which must be named playlist.xml, starts in its folder. A
 // path that does not exist, a file of another name, a folder that cannot be
-// read or entered, and a --card outside 0..3 are refused. Without --web, the
-// environment's LED_MATRIX_WEB (the units' configuration file sets it) gives
-// the page's address; empty leaves the page off.
+// read or entered, a --card outside 0..3, and --play with --choose-folder
+// are refused. Without --web, the environment's LED_MATRIX_WEB (the units'
+// configuration file sets it) gives the page's address; empty leaves the
+// page off.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Whether the raw command line (Qt's options still in it) names a platform
 // plugin with -platform.
 bool NamesPlatform(const QStringList& arguments);
+
+// Whether the raw command line asks for unattended play (--play).
+bool NamesPlay(const QStringList& arguments);
 
 // Whether `folder` holds a playlist.xml for the program to read.
 bool HoldsPlaylist(const QString& folder);

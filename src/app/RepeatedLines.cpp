@@ -1,5 +1,6 @@
 #include "RepeatedLines.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace app {
@@ -9,6 +10,7 @@ RepeatedLines::RepeatedLines(std::function<void(const std::string&)> write, std:
 
 void RepeatedLines::Write(const std::string& line) {
     const Clock::time_point now = now_();
+    if (!firstSinceAsked_) firstSinceAsked_ = line;
     auto [it, isNew] = seen_.try_emplace(line);
     Seen& seen = it->second;
     seen.last = now;
@@ -20,7 +22,7 @@ void RepeatedLines::Write(const std::string& line) {
     }
     ++seen.sinceWritten;
     if (now - seen.written < kQuietFor) return;
-    write_(line + " (repeated " + std::to_string(seen.sinceWritten) + " times)");
+    write_(line + " (repeated " + std::to_string(seen.sinceWritten) + (seen.sinceWritten == 1 ? " time)" : " times)"));
     seen.written = now;
     seen.sinceWritten = 0;
 }
@@ -34,6 +36,17 @@ void RepeatedLines::EndThoseQuietSince(Clock::time_point since) {
         if (it->second.total > 1) write_(it->first + " (over, " + std::to_string(it->second.total) + " times in all)");
         it = seen_.erase(it);
     }
+}
+
+std::string OneLine(const std::string& message) {
+    std::string joined;
+    std::size_t from = 0;
+    while (from <= message.size()) {
+        const std::size_t end = std::min(message.find_first_of("\r\n", from), message.size());
+        if (end > from) joined += (joined.empty() ? "" : " | ") + message.substr(from, end - from);
+        from = end + 1;
+    }
+    return joined;
 }
 
 }  // namespace app

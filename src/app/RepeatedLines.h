@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -22,13 +24,18 @@ public:
                            std::function<Clock::time_point()> now = Clock::now);
 
     // Writes `line` when it is new, or when it was last written a minute ago
-    // or more, then with " (repeated N times)": N counts its coming since then.
+    // or more, then with " (repeated N times)" (" (repeated 1 time)"): N
+    // counts its coming since then.
     void Write(const std::string& line);
 
     // Lines that have not come since `since` are over: each that came more
     // than once is written once more with " (over, N times in all)", and all
     // of them are forgotten, so that they count as new when they come again.
     void EndThoseQuietSince(Clock::time_point since);
+
+    // The first line given to Write since this was last asked (or since the
+    // start), written or held back; nullopt when none came.
+    std::optional<std::string> TakeFirstSinceAsked() { return std::exchange(firstSinceAsked_, std::nullopt); }
 
 private:
     struct Seen {
@@ -38,6 +45,11 @@ private:
     std::function<void(const std::string&)> write_;
     std::function<Clock::time_point()> now_;
     std::map<std::string, Seen> seen_;
+    std::optional<std::string> firstSinceAsked_;
 };
+
+// The lines of `message` joined with " | ", empty ones left out: one line of
+// a log for each message, which a journal keeps as one entry.
+std::string OneLine(const std::string& message);
 
 }  // namespace app

@@ -26,15 +26,33 @@ extern "C" void OnStopSignal(int) {
     errno = savedErrno;
 }
 
+sigset_t StopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) sigaddset(&set, signal);
+    return set;
+}
+
+// The handler runs with all three blocked, so that two signals never
+// interleave in it.
 void Handle(void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = StopSignalSet();
     action.sa_flags = SA_RESTART;
     for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
+void Mask(int how) {
+    const sigset_t set = StopSignalSet();
+    ::pthread_sigmask(how, &set, nullptr);
+}
+
 }  // namespace
+
+void StopSignals::Hold() { Mask(SIG_BLOCK); }
+
+void StopSignals::Release() { Mask(SIG_UNBLOCK); }
 
 StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop)) {
     if (::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -43,10 +61,11 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
     notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::Drain);
     Handle(OnStopSignal);
+    Release();
 }
 
 StopSignals::~StopSignals() {
-    Handle(SIG_DFL);
+    Handle(SIG_IGN);
     notifier_.reset();
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

@@ -7,10 +7,19 @@
 #include "player/PumpWait.h"
 
 namespace app {
+namespace {
+
+std::string WithoutProgramName(const std::string& line) {
+    const std::string prefix = Unit1::ProgramFileName() + ": ";
+    return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+}
+
+}  // namespace
 
 UnattendedPlay::UnattendedPlay(Unit1::TForm1& form, RepeatedLines& lines, std::function<void(const std::string&)> log,
                                std::function<void()> firstPress)
     : form_(form), lines_(lines), log_(std::move(log)), firstPress_(std::move(firstPress)) {
+    next_.setObjectName("rounds");
     next_.setSingleShot(true);
     next_.setTimerType(Qt::PreciseTimer);
     connect(&next_, &QTimer::timeout, this, &UnattendedPlay::Round);
@@ -25,6 +34,7 @@ void UnattendedPlay::Round() {
     // A run the user started goes on undisturbed; a halt holds the rounds.
     if (form_.RunDepth() > 0 || Unit1::Halted || (held_ && held_())) {
         next_.start(intervalMs);
+        emit RoundDone();
         return;
     }
     if (!connected_) Connect();
@@ -38,7 +48,17 @@ void UnattendedPlay::Round() {
     pressing_ = false;
     if (!form_.isVisible() || Unit1::ApplicationEnding() || form_.Stopping()) return;
     roundsWithoutFrame_ = played_ ? 0 : roundsWithoutFrame_ + 1;
+    // What failed between the rounds (the refresh that cannot read the
+    // playlist) tells more than the round's own failure it led to.
+    const auto firstFailure = lines_.TakeFirstSinceAsked();
+    if (!played_) backoffReason_ = WithoutProgramName(firstFailure.value_or("no frame to play"));
     next_.start(RoundDelayMs(intervalMs, roundsWithoutFrame_));
+    emit RoundDone();
+}
+
+std::optional<UnattendedPlay::Backoff> UnattendedPlay::BackingOff() const {
+    if (roundsWithoutFrame_ == 0 || !next_.isActive() || pressing_) return std::nullopt;
+    return Backoff{next_.interval(), backoffReason_};
 }
 
 int UnattendedPlay::RoundDelayMs(int intervalMs, int roundsWithoutFrame) {
@@ -52,9 +72,9 @@ void UnattendedPlay::Connect() {
     form_.Button3->click();
     const std::string status = form_.Label1->text().toStdString();
     const bool missing = form_.Label1->text().endsWith(" not found");
-    if (missing && !cardMissing_) log_(Unit1::ProgramFileName() + ": " + status + ", trying again before each round");
-    if (!missing && cardMissing_) log_(Unit1::ProgramFileName() + ": " + status);
-    cardMissing_ = missing;
+    if (missing && !missingCard_) log_(Unit1::ProgramFileName() + ": " + status + ", trying again before each round");
+    if (!missing && missingCard_) log_(Unit1::ProgramFileName() + ": " + status);
+    missingCard_ = missing ? std::optional(status) : std::nullopt;
     connected_ = !missing;
 }
 

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "RepeatedLines.h"
@@ -23,6 +25,8 @@
 namespace app {
 
 class UnattendedPlay : public QObject {
+    Q_OBJECT
+
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kLongestBackoffMs = 60'000;
@@ -46,6 +50,22 @@ public:
     // armed). The armed interval, not the time left: that shrinks with load.
     int NextRoundDelayMs() const { return next_.isActive() ? next_.interval() : -1; }
 
+    // Label1's text ("Card 0 not found") while the latest "Connect" found no card.
+    const std::optional<std::string>& MissingCard() const { return missingCard_; }
+
+    // While the next round waits out a back-off after rounds that played no
+    // frame: its pause, and the first failure that came since the round
+    // before (without the program's name), or what else held it up.
+    struct Backoff {
+        int delayMs;
+        std::string reason;
+    };
+    std::optional<Backoff> BackingOff() const;
+
+signals:
+    // A round has been pressed or held: what the accessors say may have changed.
+    void RoundDone();
+
 private:
     void Round();
     void Connect();
@@ -56,11 +76,13 @@ private:
     std::function<void(const std::string&)> log_;
     std::function<void()> firstPress_;
     std::function<bool()> held_;
-    QTimer next_;
-    bool connected_ = false;    // "Connect" has been pressed and the card did answer
-    bool cardMissing_ = false;  // the latest "Connect" found no card
-    bool pressing_ = false;     // inside its press of "Play Playlist"
-    bool played_ = false;       // the round in progress has begun a frame
+    // A child named "rounds": its ticks are the rounds, pressed or held.
+    QTimer next_{this};
+    bool connected_ = false;  // "Connect" has been pressed and the card did answer
+    std::optional<std::string> missingCard_;
+    std::string backoffReason_;
+    bool pressing_ = false;  // inside its press of "Play Playlist"
+    bool played_ = false;    // the round in progress has begun a frame
     int roundsWithoutFrame_ = 0;
     Clock::time_point press_, previousPress_;
 };

@@ -1,12 +1,16 @@
 #include "card/CardOperations.h"
 
+#include <chrono>
+#include <thread>
+
 #include "runtime/IntegerText.h"
 #include "runtime/Utf8Text.h"
 
 namespace card {
 namespace {
 
-constexpr int kColumnBits = 5;  // the column drives digital outputs 1..5
+constexpr int kColumnBits = 5;                             // the column drives digital outputs 1..5
+constexpr auto kShortWait = std::chrono::milliseconds(1);  // the strobe, and the pause after it
 
 }  // namespace
 
@@ -40,6 +44,21 @@ void StrobeHigh(CardLibrary& card) {
 void StrobeLow(CardLibrary& card) {
     card.OutputAnalogChannel(1, 0);
     card.OutputAnalogChannel(2, 0);
+}
+
+void FinishWithoutEvents(CardLibrary& card, bool strobeHigh, int darkColumns) {
+    const auto restOfStep = [&card] {
+        std::this_thread::sleep_for(kShortWait);
+        StrobeLow(card);
+        WriteColumn(card, "00000000");
+        std::this_thread::sleep_for(kShortWait);
+    };
+    if (strobeHigh) restOfStep();
+    for (int c = 0; c < darkColumns; ++c) {
+        WriteColumn(card, "00000000");
+        StrobeHigh(card);
+        restOfStep();
+    }
 }
 
 }  // namespace card

@@ -30,4 +30,10 @@ void StrobeHigh(CardLibrary& card);
 // Both analog outputs to 0, channel 1 first.
 void StrobeLow(CardLibrary& card);
 
+// For an end with no event loop left to wait in (the display is gone): when
+// `strobeHigh`, completes the column step in progress (a whole 1 ms more of
+// strobe, strobe low, all outputs off, a 1 ms pause), then shifts
+// `darkColumns` dark columns in, each a whole column step. Waits by sleeping.
+void FinishWithoutEvents(CardLibrary& card, bool strobeHigh, int darkColumns);
+
 }  // namespace card

@@ -10,11 +10,18 @@
 
 namespace Unit1 {
 
+MessageBoxSink::~MessageBoxSink() { delete box_; }
+
 void MessageBoxSink::Show(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
-    // Failure texts quote file contents: never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (!box_) {
+        box_ = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
+        // Failure texts quote file contents: never markup.
+        box_->setTextFormat(Qt::PlainText);
+    } else {
+        box_->setWindowTitle(title);
+        box_->setText(text);
+    }
+    box_->exec();
 }
 
 FailureReporter::FailureReporter(ErrorReportSink& sink) : sink_(sink) {}

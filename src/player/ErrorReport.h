@@ -2,7 +2,9 @@
 // The error report: a failure that leaves an event handler is shown in a
 // message box titled by the program's name, and the program goes on.
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,10 +28,15 @@ public:
 class MessageBoxSink : public ErrorReportSink {
 public:
     explicit MessageBoxSink(QWidget* parent) : parent_(parent) {}
+    ~MessageBoxSink() override;
     void Show(const QString& title, const QString& text) override;
 
 private:
     QWidget* parent_;
+    // One box for every report, its text changed: each new box filed its
+    // icons in Qt's shared pixmap cache under new keys, and a playlist that
+    // stays broken reports once a second.
+    QPointer<QMessageBox> box_;
 };
 
 // Shows nothing: for unattended play, where no one is there to click a box

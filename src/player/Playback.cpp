@@ -115,12 +115,14 @@ void TForm1::ColumnOut(const std::string& bits) {
     card::StrobeHigh(card_);
     if (CheckBox2->isChecked()) CheckBox3->setChecked(true);
     if (CheckBox2->isChecked()) CheckBox4->setChecked(true);
-    PumpWait(1);
+    // A stop ends a frame's wait, never these: the card gets every column
+    // step whole, its strobe as long as any other.
+    PumpWait(1, WaitEnd::Whole);
     card::StrobeLow(card_);
     if (CheckBox2->isChecked()) CheckBox3->setChecked(false);
     if (CheckBox2->isChecked()) CheckBox4->setChecked(false);
     card::WriteColumn(card_, "00000000");
-    PumpWait(1);
+    PumpWait(1, WaitEnd::Whole);
 }
 
 void TForm1::Button1Click() {

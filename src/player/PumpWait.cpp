@@ -165,6 +165,7 @@ std::vector<std::unique_ptr<Wake>> wakes;
 // The waits in progress, the innermost last: one per level.
 struct Level {
     Clock::time_point deadline;
+    bool endable;
     bool ended = false;  // by EndWaitsInProgress
 };
 std::vector<Level> levels;
@@ -178,10 +179,10 @@ void MakeWakeForThisLevel() {
 
 class WaitLevel {
 public:
-    explicit WaitLevel(Clock::time_point deadline) : index_(levels.size()) {
+    WaitLevel(Clock::time_point deadline, bool endable) : index_(levels.size()) {
         MakeWakeForThisLevel();
         wake_ = wakes[index_].get();
-        levels.push_back({deadline});
+        levels.push_back({deadline, endable});
     }
     ~WaitLevel() {
         levels.pop_back();
@@ -235,7 +236,7 @@ std::optional<Clock::duration> WaitTimeLeft() {
 }
 
 void EndWaitsInProgress() {
-    for (Level& level : levels) level.ended = true;
+    for (Level& level : levels) level.ended = level.endable;
 }
 
 Clock::duration AwakeStretch() { return lateness.Stretch(); }
@@ -260,14 +261,14 @@ void SetApplicationEnding(bool ending) {
 void MarkHousekeeping(QObject& timer) { timer.setProperty(kHousekeeping, true); }
 bool ApplicationEnding() { return applicationEnding; }
 
-void PumpWait(std::int32_t ms) {
+void PumpWait(std::int32_t ms, WaitEnd end) {
     if (ms <= 0) return;
     const std::uint32_t startTick = GetTickCount();
     // The millisecond tick can roll over just after the start; the finer
     // clock makes sure the wait never ends before its time.
     const Clock::time_point fineDeadline = Clock::now() + std::chrono::milliseconds(ms);
     const Clock::time_point wakeAt = fineDeadline - lateness.Stretch();
-    WaitLevel level(fineDeadline);
+    WaitLevel level(fineDeadline, end == WaitEnd::Endable);
     level.wake().ArmAt(wakeAt);
     if (!callsWithRoom.empty()) MakeCallsWithRoom(fineDeadline - Clock::now());
     // The ticks gone by since the start, not the signed distance to the

@@ -11,6 +11,10 @@ class QObject;
 
 namespace Unit1 {
 
+// Whether EndWaitsInProgress may end a wait: a frame's wait may end early,
+// a column's strobe and the pause after it are never cut short.
+enum class WaitEnd { Endable, Whole };
+
 // Waits `ms` milliseconds: sleeps until new events or shortly before the
 // deadline, dispatches everything pending, and loops until the deadline,
 // without sleeping for its last fraction of a millisecond (as long as the
@@ -19,10 +23,10 @@ namespace Unit1 {
 // make it end late, never early, however late. Once the application is
 // ending it returns right after it has dispatched something; a wait in which
 // nothing arrives still lasts its time.
-void PumpWait(std::int32_t ms);
+void PumpWait(std::int32_t ms, WaitEnd end = WaitEnd::Endable);
 
-// Ends every wait in progress once the handler that runs inside it returns;
-// later waits are not affected.
+// Ends every endable wait in progress once the handler that runs inside it
+// returns; whole waits and later waits are not affected.
 void EndWaitsInProgress();
 
 // The stretch before a deadline that a wait now spends awake.

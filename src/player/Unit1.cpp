@@ -21,7 +21,25 @@ std::int32_t PlaylistIndex = 0;
 std::int32_t ReplaysLeft = 0;
 bool Halted = false;
 
-TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
+namespace {
+
+// What `handler` threw, as its kind and message; nothing when it returned.
+std::optional<std::pair<std::string, std::string>> FailureOf(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const runtime::Exception& e) {
+        return std::make_pair(e.Kind(), e.Message());
+    } catch (const std::bad_alloc&) {
+        return std::make_pair(std::string("EOutOfMemory"), std::string("Zu wenig Arbeitsspeicher"));
+    } catch (const std::exception& e) {
+        return std::make_pair(std::string("Exception"), std::string(e.what()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports, StartFailure startFailure)
     : card_(card),
       ownSink_(reports ? nullptr : std::make_unique<MessageBoxSink>(this)),
       reporter_(reports ? *reports : *ownSink_) {
@@ -40,8 +58,21 @@ TForm1::TForm1(card::CardLibrary& card, ErrorReportSink* reports)
     Timer1->start();
     // The playlist document opens as part of building the window, before FormCreate.
     XMLDocument2.SetFileName("playlist.xml");
-    XMLDocument2.SetActive(true);
+    if (startFailure == StartFailure::Reported) OpenPlaylistOrEmptyList();
+    else XMLDocument2.SetActive(true);
     FormCreate();
+}
+
+void TForm1::OpenPlaylistOrEmptyList() {
+    const auto failure = FailureOf([this] { XMLDocument2.SetActive(true); });
+    if (!failure) return;
+    reporter_.ReportAfterHandler(failure->first, failure->second);
+    // An empty document reads as a playlist without entries: "Play Playlist"
+    // then fails as on any empty list, and the refresh reads the file again.
+    Memo2->clear();
+    XMLDocument2.SetActive(false);
+    XMLDocument2.SetFileName("");
+    XMLDocument2.SetActive(true);
 }
 
 TForm1::~TForm1() {
@@ -79,23 +110,14 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
     // The program ends only once the outermost handler has returned: a tick
     // dispatched under a failure report of an ended run must not close it.
     ++dispatchDepth_;
-    std::optional<std::pair<std::string, std::string>> failure;  // kind, message
-    try {
-        handler();
-    } catch (const runtime::Exception& e) {
-        failure.emplace(e.Kind(), e.Message());
-    } catch (const std::bad_alloc&) {
-        failure.emplace("EOutOfMemory", "Zu wenig Arbeitsspeicher");
-    } catch (const std::exception& e) {
-        failure.emplace("Exception", e.what());
-    }
+    const auto failure = FailureOf(handler);  // kind, message
     if (failure) {
         latestFailure_ = Failure{runtime::ReportMessage(failure->second), std::chrono::system_clock::now()};
         emit StateChanged();
     }
     if (failure && reportAfterHandler) reporter_.ReportAfterHandler(failure->first, failure->second);
     else if (failure) reporter_.Report(failure->first, failure->second);
-    if (--dispatchDepth_ == 0 && runDepth_ == 0 && ApplicationEnding()) {
+    if (--dispatchDepth_ == 0 && runDepth_ == 0 && (ApplicationEnding() || Stopping())) {
         if (Stopping()) return FinishStop();
         // A report still waiting is shown before the program ends.
         reporter_.ShowPending();
@@ -106,7 +128,7 @@ void TForm1::Dispatch(const std::function<void()>& handler, bool reportAfterHand
 void TForm1::Stop(bool afterColumnStep) {
     const StopAt at = afterColumnStep ? StopAt::ColumnStep : StopAt::FrameBoundary;
     if (at > stop_) stop_ = at;
-    SetApplicationEnding(true);
+    // Only a frame's wait ends; the column steps keep their pace.
     EndWaitsInProgress();
     // A box waiting for a click would hold the run that reported into it.
     if (QWidget* box = QApplication::activeModalWidget()) box->close();

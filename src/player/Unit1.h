@@ -45,15 +45,27 @@ inline constexpr const char* kSubstituteFace = "FreeSans";
 // checks that all of them together stay under 2 MiB).
 inline constexpr int kMaxNestedRuns = 256;
 
+// What a failure to open or list "playlist.xml" while the window is built does.
+enum class StartFailure {
+    EndsTheStart,  // it is thrown out of the constructor, and the program ends
+    // It is reported as a refresh's failure is, and the window starts with
+    // an empty list, which every refresh tries to read again: unattended, a
+    // playlist cut short by a power cut, or on a share not mounted yet, is
+    // no reason to stop.
+    Reported,
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     // Builds the window from its design values, opens "playlist.xml" from the
     // working directory and lists it, then runs FormCreate. Throws what the
-    // playlist open or its listing throws. The program's state starts here.
-    // `reports` null: failures are shown in message boxes.
-    TForm1(card::CardLibrary& card, ErrorReportSink* reports = nullptr);
+    // playlist open or its listing throws, unless `startFailure` says
+    // otherwise. The program's state starts here. `reports` null: failures
+    // are shown in message boxes.
+    TForm1(card::CardLibrary& card, ErrorReportSink* reports = nullptr,
+           StartFailure startFailure = StartFailure::EndsTheStart);
     ~TForm1() override;
 
     // Controls, named by kind and number (also their Qt object names).
@@ -162,6 +174,8 @@ private:
     // What a run does at a frame boundary instead of its next frame; false
     // when the run ends.
     bool StepEntry(EntryStep step);
+    // The designed open of the playlist; a failure is reported and leaves an empty list.
+    void OpenPlaylistOrEmptyList();
     // Throws when kMaxNestedRuns runs are on the stack already.
     void RefuseRunBeyondBound() const;
     void ColumnStep(std::int32_t frame, int column);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
          {"a", "a (repeated 60 times)", "a (repeated 60 times)", "a (repeated 60 times)"}},
         {"lines are told apart by their text",
          {{0s, "a", {}}, {1s, "b", {}}, {2s, "a", {}}, {61s, "b", {}}},
-         {"a", "b", "b (repeated 1 times)"}},
+         {"a", "b", "b (repeated 1 time)"}},
         {"its end, once quiet: with the count of all its comings",
          with(everySecond("a", 90), {{95s, "", 91s}}),
          {"a", "a (repeated 60 times)", "a (over, 90 times in all)"}},
@@ -63,6 +64,42 @@ TEST(RepeatedLines, WritesOnceThenOnceAMinuteThenItsEnd) {
             else lines.Write(step.line);
         }
         EXPECT_EQ(written, row.written);
+    }
+}
+
+// The first line that came since last asked, held back or not: what held
+// up a round of unattended play.
+TEST(RepeatedLines, TellsTheFirstLineSinceAsked) {
+    app::RepeatedLines lines([](const std::string&) {});
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), std::nullopt);
+    lines.Write("a");
+    lines.Write("b");
+    lines.Write("a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), "a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), std::nullopt);
+    lines.Write("b");  // held back, and still the first since
+    lines.Write("a");
+    EXPECT_EQ(lines.TakeFirstSinceAsked(), "b");
+}
+
+// A message of several lines becomes one line: a parse error's reason, line
+// number and source line in one journal entry.
+TEST(RepeatedLines, OneLinePerMessage) {
+    const struct {
+        const char* name;
+        std::string message, line;
+    } rows[] = {
+        {"one line stays", "EListError: Listenindex", "EListError: Listenindex"},
+        {"a parse error's three lines", "Das End-Tag passt nicht\nLinie: 2\n<a>x/",
+         "Das End-Tag passt nicht | Linie: 2 | <a>x/"},
+        {"the line break at its end goes", "nicht finden\nLinie: 0\n", "nicht finden | Linie: 0"},
+        {"CR LF and CR break lines too", "a\r\nb\rc", "a | b | c"},
+        {"empty lines are left out", "a\n\n\nb", "a | b"},
+        {"nothing stays nothing", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(app::OneLine(row.message), row.line);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlaybackFixture.h"
+#include "TimerTicks.h"
 #include "app/StopSignals.h"
 
 namespace {
@@ -68,7 +69,9 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
             if (!signalled) signalled = Clock::now();
             ::raise(row.signal);
         };
+        std::vector<Clock::time_point> at;  // of each call
         card.onCall = [&](const testsupport::CardCall& call) {
+            at.push_back(Clock::now());
             if (call.kind != kCardCallAnalog || call.first != 1 || call.second != 255) return;
             if (darkening) {
                 if (row.secondAtDark && ++dark == *row.secondAtDark) send();
@@ -104,6 +107,17 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
         EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(movieCalls)), expected);
         EXPECT_EQ(std::vector<std::string>(trace.begin() + static_cast<long>(movieCalls), trace.end()),
                   Columns(row.darkSent, 0));
+        // No strobe and no pause after it is cut short, those a signal came in
+        // included: from strobe high to low (calls 2 and 4 of a column's 6),
+        // and from "all off" to the next column (6 and 7), 1 ms at least.
+        ASSERT_EQ(at.size(), card.calls.size());
+        for (std::size_t c = 0; c + 6 <= at.size(); c += 6) {
+            SCOPED_TRACE("column " + std::to_string(c / 6 + 1));
+            EXPECT_GE(at[c + 3] - at[c + 1], std::chrono::milliseconds(1));
+            if (c + 6 < at.size()) {
+                EXPECT_GE(at[c + 6] - at[c + 5], std::chrono::milliseconds(1));
+            }
+        }
         EXPECT_TRUE(reports.shown.empty());
         Unit1::SetApplicationEnding(false);
     }
@@ -112,12 +126,55 @@ TEST_F(StopSignalTest, StopsAtTheFrameBoundaryWithEveryColumnStepComplete) {
 // A signal while no run goes closes the window at once.
 TEST_F(StopSignalTest, WithoutARunTheWindowClosesAtOnce) {
     StartLoaded({{"a", "a.xml", "0"}}, {{"a.xml", MovieXml(WordFrames(1, 1), 5)}});
-    app::StopSignals stopSignals([this](int received) { form->Stop(received >= 2); });
+    int stops = 0;
+    app::StopSignals stopSignals([&](int received) {
+        form->Stop(received >= 2);
+        ++stops;
+    });
     form->show();
     ::raise(SIGTERM);
-    QTest::qWait(20);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stops == 1; }, 10'000));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(card.calls.empty());
+}
+
+// A signal that comes before the handler exists waits for it (held since
+// main began), and reaches it once it is in place; the handler runs with the
+// three blocked; on the way out the three are left ignored.
+TEST_F(StopSignalTest, HeldUntilTheHandlerIsInPlaceIgnoredAfterIt) {
+    constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    const auto action = [](int signal) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        return now;
+    };
+    const auto blocked = [](int signal) {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, signal) == 1;
+    };
+    // As at the start of a program: the default action, which ends it.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (const int signal : kSignals) ::sigaction(signal, &byDefault, nullptr);
+    app::StopSignals::Hold();
+    for (const int signal : kSignals) EXPECT_TRUE(blocked(signal)) << signal;
+    ::raise(SIGTERM);
+    std::vector<int> calls;
+    {
+        app::StopSignals stopSignals([&](int received) { calls.push_back(received); });
+        for (const int signal : kSignals) {
+            SCOPED_TRACE(signal);
+            EXPECT_FALSE(blocked(signal));
+            const struct sigaction installed = action(signal);
+            EXPECT_NE(installed.sa_handler, SIG_DFL);
+            EXPECT_NE(installed.sa_handler, SIG_IGN);
+            for (const int other : kSignals) EXPECT_EQ(sigismember(&installed.sa_mask, other), 1) << other;
+        }
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !calls.empty(); }, 10'000));
+        EXPECT_EQ(calls, std::vector<int>{1});
+    }
+    for (const int signal : kSignals) EXPECT_EQ(action(signal).sa_handler, SIG_IGN) << signal;
 }
 
 }  // namespace

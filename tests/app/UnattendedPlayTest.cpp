@@ -4,10 +4,13 @@
 // from rounds that play nothing.
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "EventCount.h"
 #include "PlaybackFixture.h"
 #include "app/RepeatedLines.h"
 #include "app/UnattendedPlay.h"
@@ -116,8 +119,11 @@ TEST_F(UnattendedPlayTest, HaltKeepsThePositionAndStopsPressing) {
     });
     Unattended();
     ASSERT_TRUE(Until([&] { return form->RunDepth() == 0 && card.Columns() >= 3 * 18; }));
-    QTest::qWait(200);  // ten rounds' time
+    // Ten rounds come while halted, and none of them presses.
+    testsupport::EventCount rounds(*play->findChild<QTimer*>("rounds"), QEvent::Timer);
+    Until([&] { return rounds.count >= 10 || presses > 1; });
     ASSERT_EQ(presses, 1);
+    ASSERT_GE(rounds.count, 10);
     EXPECT_EQ(Stretches(), Frames(0, 2, 0));
     EXPECT_EQ(form->Edit9->text(), "2");
     EXPECT_EQ(form->Button2->text(), "Weiter");
@@ -172,6 +178,56 @@ TEST_F(UnattendedPlayTest, ARoundThatPlaysNothingBacksOff) {
     // The failure was logged once, and its end when a round played.
     ASSERT_EQ(failureLines.size(), 2u);
     EXPECT_EQ(failureLines[1], failureLines[0] + " (over, 5 times in all)");
+}
+
+// A playlist that cannot be read or listed at start (cut short by a power
+// cut, missing, on a share not mounted yet) is reported once, as a refresh's
+// failure is; the window starts with an empty list and the rounds back off,
+// and once the file is readable, the next refresh lists it and a round plays.
+TEST_F(UnattendedPlayTest, APlaylistUnreadableAtStartIsTriedAgain) {
+    const struct {
+        const char* name;
+        std::optional<std::string> playlist;  // none: missing
+        std::string line;
+    } rows[] = {
+        {"missing", std::nullopt,
+         "app_tests: EDOMParseError: Das System kann die angegebene Datei nicht finden\nLinie: 0\n"},
+        {"cut short", testsupport::PlaylistXml("P", {{"a", "a.xml", "0"}}).substr(0, 60),
+         "app_tests: EDOMParseError: "},
+        {"another root", "<liste/>", "app_tests: EIntfCastError: Schnittstelle nicht unterstützt"},
+        {"listing fails after the binding", "<playlist><ani><name>a<b/></name></ani></playlist>",
+         "app_tests: EXMLDocError: Element enthält keinen einzelnen Textknoten"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        card.Reset();
+        card.OpenAt(0);
+        std::filesystem::remove(folder.File("playlist.xml"));
+        if (row.playlist) Write("playlist.xml", *row.playlist);
+        std::vector<std::string> logged;
+        reports.logTo = [&](const std::string& l) { logged.push_back(l); };
+        form = std::make_unique<Unit1::TForm1>(card, &reports, Unit1::StartFailure::Reported);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].substr(0, row.line.size()), row.line);
+        ASSERT_TRUE(Unit1::Playlist);
+        EXPECT_EQ(Unit1::Playlist->Get_Ani()->GetCount(), 0);
+        EXPECT_TRUE(Memo2().isEmpty());
+        EXPECT_EQ(Unit1::PlaylistIndex, -3);
+
+        form->Timer1->stop();
+        Unattended();
+        ASSERT_TRUE(Until([&] { return presses >= 2; }));
+        EXPECT_EQ(card.Columns(), 0);
+        Write("a.xml", WordMovie(1, 3));
+        Write("playlist.xml", testsupport::PlaylistXml("P", {{"a", "a.xml", "0"}}));
+        form->Timer1->start();
+        ASSERT_TRUE(Until([&] { return card.Columns() >= 18; }));
+        play.reset();
+        EXPECT_EQ(Memo2(), QStringList{"Nr.:1 a"});
+        EXPECT_EQ(card.ColumnWords().front(), 3);
+        presses = 0;
+    }
 }
 
 // The pauses of the back-off, up to their bound.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card/CardOperations.h"
@@ -99,6 +102,56 @@ TEST(Strobe, SetsBothAnalogChannelsInOrder) {
         card.OpenAt(3);
         row.strobe(card);
         EXPECT_EQ(card.Trace(), row.expectedCalls);
+    }
+}
+
+// With no event loop left, the column step in progress is completed and dark
+// columns follow, every strobe and pause a whole millisecond.
+TEST(FinishWithoutEvents, CompletesTheColumnStepThenDarkens) {
+    const std::vector<std::string> rest = {"analog 1 0", "analog 2 0", "word 0"};
+    std::vector<std::string> dark = {"word 0", "analog 1 255", "analog 2 255"};
+    dark.insert(dark.end(), rest.begin(), rest.end());
+    const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        bool strobeHigh;
+        int darkColumns;
+        std::vector<std::string> expectedCalls;
+    } rows[] = {
+        {"strobe high: its step completes", true, 0, rest},
+        {"strobe high, then two dark columns", true, 2, joined({rest, dark, dark})},
+        {"between steps: the dark columns alone", false, 2, joined({dark, dark})},
+        {"between steps, none asked: nothing", false, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingCard card;
+        card.OpenAt(0);
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> at;
+        card.onCall = [&at](const testsupport::CardCall&) { at.push_back(Clock::now()); };
+        const auto start = Clock::now();
+        FinishWithoutEvents(card, row.strobeHigh, row.darkColumns);
+        const auto end = Clock::now();
+        EXPECT_EQ(card.Trace(), row.expectedCalls);
+        // Strobe high to low, and "all off" to the next call (or the end).
+        const auto next = [&](std::size_t i) { return i + 1 < at.size() ? at[i + 1] : end; };
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> waits;
+        std::size_t column = 0;
+        if (row.strobeHigh && at.size() >= 3) {
+            waits.push_back({start, at[0]});
+            waits.push_back({at[2], next(2)});
+            column = 3;
+        }
+        for (; column + 6 <= at.size(); column += 6) {
+            waits.push_back({at[column + 1], at[column + 3]});
+            waits.push_back({at[column + 5], next(column + 5)});
+        }
+        for (const auto& [from, to] : waits) EXPECT_GE(to - from, std::chrono::milliseconds(1));
     }
 }
 

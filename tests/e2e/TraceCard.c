@@ -8,14 +8,18 @@
    as if pulled out, so later opens answer -1. With E2E_CARD_TIMES naming a
    file, each call's wall-clock time (seconds since 1970, "%lld.%09ld") goes
    there first, line by line beside the trace, so a test can tell how long
-   the card got no call. */
+   the card got no call. With E2E_CARD_SIGNAL_AT=N:SIG the process is sent
+   signal SIG, as from outside, once the card has taken call N (counted from
+   1): a signal at an exact point of a column step. */
 
 #define _POSIX_C_SOURCE 200809L
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "k8055d.h"
 #include "support/CardCall.h"
@@ -50,7 +54,19 @@ static FILE* Times(void) {
     return times;
 }
 
+static void SignalAt(long call) {
+    static long at = -1;
+    static int signal;
+    if (at == -1) {
+        const char* given = getenv("E2E_CARD_SIGNAL_AT");
+        at = 0;
+        if (given != NULL && sscanf(given, "%ld:%d", &at, &signal) != 2) at = 0;
+    }
+    if (call == at) kill(getpid(), signal);
+}
+
 static void Record(enum CardCallKind kind, int first, int second, enum CardCallFate fate) {
+    static long calls;
     FILE* trace = Trace();
     FILE* times = Times();
     char call[CARD_CALL_TEXT_SIZE];
@@ -64,6 +80,7 @@ static void Record(enum CardCallKind kind, int first, int second, enum CardCallF
     CardCallText(call, kind, first, second, fate);
     fprintf(trace, "%s\n", call);
     fflush(trace);
+    SignalAt(++calls);
 }
 
 static struct StrictCard* Card(void) {

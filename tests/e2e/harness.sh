@@ -70,7 +70,7 @@ setup() {
     # end leaves no exit code to look at.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$ART/sanitizer"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$ART/sanitizer"
-    unset E2E_CARD_REFUSES E2E_CARD_REFUSES_AFTER
+    unset E2E_CARD_REFUSES E2E_CARD_REFUSES_AFTER E2E_CARD_SIGNAL_AT NOTIFY_SOCKET
     # The programs never reach the session bus of a desktop the tests run on
     # (they would show in its media controls), nor start one of their own:
     # no session bus, unless a scenario takes the private one that
@@ -78,6 +78,7 @@ setup() {
     SESSION_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$ART/runtime/no-bus
     APP_PID=
+    RECORDER_PID=
     XVFB_PID=
     trap cleanup EXIT
     start_display
@@ -91,6 +92,10 @@ cleanup() {
     if [[ -n $XVFB_PID ]]; then
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    if [[ -n ${RECORDER_PID:-} ]]; then
+        kill "$RECORDER_PID" 2>/dev/null || true
+        wait "$RECORDER_PID" 2>/dev/null || true
     fi
     # Only a copy of what the build made; the rest stays for inspection.
     rm -rf "$BIN"
@@ -256,6 +261,35 @@ dismiss_box() {
     poll 30 "closing of the message box $1" window_gone "$2"
 }
 
+# start_notify_recorder: NOTIFY_SOCKET names a stand-in for the service
+# manager's socket; what the program sends it lands in NOTIFIED, a datagram
+# a line.
+start_notify_recorder() {
+    [[ -x ${NOTIFY_RECORDER:-} ]] || fail "no notify recorder at '${NOTIFY_RECORDER:-}'"
+    NOTIFIED=$ART/notified.txt
+    : >"$NOTIFIED"
+    "$NOTIFY_RECORDER" "$ART/notify.sock" "$NOTIFIED" 2>"$ART/notify-recorder.log" &
+    RECORDER_PID=$!
+    poll 30 "the notify socket" test -S "$ART/notify.sock"
+    export NOTIFY_SOCKET=$ART/notify.sock
+}
+
+notified() { grep -qxF "$1" "$NOTIFIED"; }
+
+# check_notified DATAGRAM...: exactly these came, in this order.
+check_notified() {
+    diff -u <(printf '%s\n' "$@") "$NOTIFIED" >"$ART/notified.diff" ||
+        fail "the service manager was sent other datagrams: $(cat "$ART/notified.diff")"
+}
+
+# dark_columns COUNT: the card lines of COUNT dark column steps come next.
+dark_columns() {
+    local column
+    for ((column = 0; column < $1; column++)); do
+        printf 'word 0\nanalog 1 255\nanalog 2 255\nanalog 1 0\nanalog 2 0\nword 0\n' >>"$EXPECTED"
+    done
+}
+
 trace_lines() { wc -l <"$TRACE"; }
 
 trace_reached() { (($(trace_lines) >= $1)); }
@@ -277,6 +311,13 @@ trace_has() { grep -qxF "$1" "$TRACE"; }
 
 check_trace() {
     diff -u "$EXPECTED" "$TRACE" >"$ART/card-trace.diff" ||
+        fail "card trace differs from $EXPECTED; first lines of $ART/card-trace.diff:
+$(head -n 30 "$ART/card-trace.diff")"
+}
+
+# The trace begins with what is expected; a program still playing may have sent more.
+check_trace_begins() {
+    diff -u "$EXPECTED" <(head -n "$(expected_lines)" "$TRACE") >"$ART/card-trace.diff" ||
         fail "card trace differs from $EXPECTED; first lines of $ART/card-trace.diff:
 $(head -n 30 "$ART/card-trace.diff")"
 }

@@ -346,8 +346,9 @@ scenario_play_unattended() {
     program_running || fail "the program ended (see $ART/program.log)"
 }
 
-# The command line: refusals and the version before any window, a playlist
-# file named from another folder, and an unattended start without a playlist.
+# The command line: refusals and the version before any window, an
+# unattended start without a playlist, and a playlist file named from
+# another folder.
 scenario_command_line() {
     local out err code
     code=0
@@ -358,10 +359,25 @@ scenario_command_line() {
     out=$("$BIN/Project1" --version)
     [[ $out =~ ^Project1\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $out"
 
+    # Unattended, a playlist that cannot be read at start is no reason to
+    # end: the failure is written once, on one line, and rounds are tried
+    # until the file is there.
     start_program --play -platform offscreen
-    expect_exit 1
-    grep -q '^Exception .* in Modul Project1 bei ' "$ART/program.log" ||
-        fail "no start-up failure text on standard error (see $ART/program.log)"
+    local missing="Project1: EDOMParseError: Das System kann die angegebene Datei nicht finden | Linie: 0"
+    poll 30 "the playlist's failure on standard error" grep -qxF "$missing" "$ART/program.log"
+    write_movie m.xml 5:1
+    write_playlist m.xml:0
+    expect_line "open 0"
+    expect_plays m.xml 1
+    wait_for_trace "$(expected_lines)"
+    check_trace_begins
+    kill -TERM "$APP_PID"
+    expect_exit 0
+    (($(grep -cxF "$missing" "$ART/program.log") == 1)) ||
+        fail "the playlist's failure is not on standard error exactly once (see $ART/program.log)"
+    ! grep -q '^Exception .* in Modul' "$ART/program.log" || fail "a start-up failure under --play (see $ART/program.log)"
+    : >"$TRACE"
+    : >"$EXPECTED"
 
     # Without a display: refusals in one line, exit 2; an interactive start
     # is refused too, and --play needs none.
@@ -379,6 +395,7 @@ scenario_command_line() {
 --card 7|--card takes 0, 1, 2 or 3, not '7'
 --play $ART/nowhere|'$ART/nowhere' does not exist
 --loud|Unknown option 'loud'.
+--play --choose-folder $ART/nowhere|--play and --choose-folder do not go together: unattended, nobody is there to choose a folder
 $WORK/other.xml|'$WORK/other.xml' is not playlist.xml: the player reads playlist.xml in that folder
 $WORK|no display (DISPLAY and WAYLAND_DISPLAY are not set): the window needs one; --play plays without
 ROWS
@@ -434,38 +451,195 @@ ${held[*]:0:5}
 }
 
 # --play stopped by SIGTERM during a long frame's wait: the wait ends, the
-# frame's columns are whole, 18 dark columns follow, and the program exits 0
-# at once. A second signal right after the first ends it after the column
-# step in progress, before all the dark columns are out.
+# frame's columns are whole, 18 dark columns follow, the service manager is
+# told, and the program exits 0 at once. A second signal, sent once the first
+# dark column is on the card, ends it after that column step, before all the
+# dark columns are out. Started by hand, a stop leaves the matrix as it was.
+# A SIGTERM that comes while the program starts, before its handler is in
+# place, waits for the handler.
 scenario_stop_signal() {
     write_movie s.xml 5:1 20000:2 5:3
     write_playlist s.xml:0
-    local signals dark column started took
+    start_notify_recorder
+    local signals dark started took
     for signals in 1 2; do
         : >"$TRACE"
         : >"$EXPECTED"
+        : >"$NOTIFIED"
         expect_line "open 0"
         expect_frames s.xml 0 1
+        # The card itself sends the second signal, at the first dark column's strobe.
+        ((signals == 1)) || export E2E_CARD_SIGNAL_AT="$(($(expected_lines) + 2)):$(kill -l INT)"
         start_program --play -platform offscreen
         wait_for_trace "$(expected_lines)"
-        sleep 0.5
+        poll 30 "the status of frame 1" notified "STATUS=Playing entry 1: s.xml"
         started=$(date +%s%N)
         kill -TERM "$APP_PID"
-        dark=18
-        ((signals == 1)) || kill -INT "$APP_PID"
         expect_exit 0
+        unset E2E_CARD_SIGNAL_AT
         took=$((($(date +%s%N) - started) / 1000000))
         ((took < 3000)) || fail "the program took $took ms to stop"
+        dark=18
         if ((signals == 2)); then
             dark=$((($(trace_lines) - $(expected_lines)) / 6))
-            ((dark < 18)) || fail "all 18 dark columns went out after a second signal"
+            ((dark >= 1 && dark < 18)) || fail "$dark dark columns went out with a second signal at the first"
         fi
-        for ((column = 0; column < dark; column++)); do
-            printf 'word 0\nanalog 1 255\nanalog 2 255\nanalog 1 0\nanalog 2 0\nword 0\n' >>"$EXPECTED"
-        done
+        dark_columns "$dark"
         check_trace
+        check_notified READY=1 "STATUS=Playing entry 1: s.xml" STOPPING=1 STATUS=Stopping
         ! grep -q "Exception" "$ART/program.log" || fail "a failure was reported (see $ART/program.log)"
     done
+
+    # By hand, in a window: the run stops at the frame boundary, and the
+    # matrix keeps what it showed.
+    : >"$TRACE"
+    : >"$EXPECTED"
+    : >"$NOTIFIED"
+    start_program
+    wait_for_form
+    connect_card
+    click_play_playlist
+    expect_frames s.xml 0 1
+    wait_for_trace "$(expected_lines)"
+    poll 30 "the status of frame 1" notified "STATUS=Playing entry 1: s.xml"
+    kill -TERM "$APP_PID"
+    expect_exit 0
+    check_trace
+    check_notified READY=1 "STATUS=Playing entry 1: s.xml" STOPPING=1 STATUS=Stopping
+
+    # While it starts: once main holds the three signals and before their
+    # handler is in place (from /proc: blocked, not caught), a SIGTERM ends
+    # it as a stop, with exit code 0.
+    local tries held
+    for ((tries = 1; tries <= 3; tries++)); do
+        : >"$NOTIFIED"
+        start_program --play -platform offscreen
+        held=0
+        while program_running; do
+            signals_held_not_caught "$APP_PID" && held=1 && break
+            signals_caught "$APP_PID" && break
+        done
+        if ((held)); then
+            kill -TERM "$APP_PID"
+            expect_exit 0
+            notified STOPPING=1 || fail "no STOPPING=1 for a signal that came while it started"
+            return
+        fi
+        kill -TERM "$APP_PID" 2>/dev/null || true
+        wait_for_exit 30
+    done
+    fail "never saw the stop signals held before their handler in 3 starts"
+}
+
+# signals_held_not_caught PID: it is the program, and SIGHUP, SIGINT and
+# SIGTERM (bits 0, 1 and 14) are all blocked and none caught.
+signals_held_not_caught() {
+    local key value name= blocked=0 caught=0
+    while IFS=$':\t' read -r key value; do
+        case $key in
+            Name) name=${value//[[:space:]]/} ;;
+            SigBlk) blocked=$((0x${value//[[:space:]]/})) ;;
+            SigCgt) caught=$((0x${value//[[:space:]]/})) ;;
+        esac
+    done <"/proc/$1/status" 2>/dev/null || return 1
+    [[ $name == Project1 ]] && (((blocked & 0x4003) == 0x4003 && (caught & 0x4003) == 0))
+}
+
+# signals_caught PID: the program catches the three.
+signals_caught() {
+    local key value caught=0
+    while IFS=$':\t' read -r key value; do
+        [[ $key == SigCgt ]] && caught=$((0x${value//[[:space:]]/}))
+    done <"/proc/$1/status" 2>/dev/null || return 1
+    (((caught & 0x4003) == 0x4003))
+}
+
+# --play on a display that goes away: the X server ends while frames go out;
+# the column step in progress completes, 18 dark columns follow, and the
+# program ends with exit code 1 and one line, for the service manager to
+# start it again. Started again on the display that is gone, and with only a
+# Wayland display named that is not there, it plays offscreen, saying so in
+# one line.
+scenario_display_gone() {
+    local frames=() seed lines movie_lines
+    for seed in $(seq 1 20); do frames+=("5:$seed"); done
+    write_movie d.xml "${frames[@]}"
+    write_playlist d.xml:0
+    expect_line "open 0"
+    for seed in $(seq 1 100); do expect_plays d.xml 1; done
+    unset QT_QPA_PLATFORM
+    start_program --play
+    wait_for_trace 1000
+    [[ ! -s $ART/program.log ]] || fail "it said something with its display there: $(cat "$ART/program.log")"
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+    note "Xvfb ended"
+    expect_exit 1
+    [[ $(cat "$ART/program.log") == "Project1: the display is gone: ending, for a start without it" ]] ||
+        fail "it said other than one line as its display went: $(cat "$ART/program.log")"
+    # Whole column steps of the movie, then 18 dark ones.
+    lines=$(trace_lines)
+    movie_lines=$((lines - 18 * 6))
+    (((movie_lines - 1) % 6 == 0)) || fail "the card got $lines lines: a column step was cut short"
+    diff -u <(head -n "$movie_lines" "$EXPECTED") <(head -n "$movie_lines" "$TRACE") >"$ART/card-trace.diff" ||
+        fail "card trace differs; first lines of $ART/card-trace.diff:
+$(head -n 30 "$ART/card-trace.diff")"
+    head -n "$movie_lines" "$EXPECTED" >"$EXPECTED.movie"
+    mv "$EXPECTED.movie" "$EXPECTED"
+    dark_columns 18
+    check_trace
+
+    local wayland
+    for wayland in no yes; do
+        : >"$TRACE"
+        : >"$EXPECTED"
+        expect_line "open 0"
+        expect_plays d.xml 1
+        if [[ $wayland == yes ]]; then
+            local display=$DISPLAY
+            unset DISPLAY
+            export WAYLAND_DISPLAY=wayland-e2e-gone
+            start_program --play
+            export DISPLAY=$display
+            unset WAYLAND_DISPLAY
+            local named="WAYLAND_DISPLAY=wayland-e2e-gone"
+        else
+            start_program --play
+            local named="DISPLAY=$DISPLAY"
+        fi
+        wait_for_trace "$(expected_lines)"
+        kill -TERM "$APP_PID"
+        expect_exit 0
+        [[ $(cat "$ART/program.log") == "Project1: cannot open the display ($named): playing on Qt's offscreen platform" ]] ||
+            fail "started on a display that is not there, it said: $(cat "$ART/program.log")"
+        check_trace_begins
+    done
+}
+
+# --play with standard error on a pipe whose reader has gone (| logger,
+# ended): a report written there is a lost line, and the program plays on.
+scenario_log_pipe_gone() {
+    mkfifo "$ART/stderr.fifo"
+    cat "$ART/stderr.fifo" >"$ART/program.log" &
+    local reader=$!
+    (cd "$WORK" && exec "$BIN/Project1" --play -platform offscreen) 2>"$ART/stderr.fifo" &
+    APP_PID=$!
+    note "Project1 started (pid $APP_PID), standard error to a pipe"
+    poll 30 "the missing playlist's report" grep -q EDOMParseError "$ART/program.log"
+    kill "$reader"
+    wait "$reader" 2>/dev/null || true
+    note "the pipe's reader has gone"
+    # Each round sends two columns and fails at the third, which is reported:
+    # the first report goes to the pipe with no reader, and the rounds go on.
+    write_movie bad.xml 5:1:2:3:x
+    write_playlist bad.xml:0
+    expect_line "open 0"
+    expect_frames bad.xml 0
+    expect_frames bad.xml 0
+    wait_for_trace "$(expected_lines)"
+    check_trace_begins
+    program_running || fail "the program ended"
 }
 
 # The desktop's media controls: playerctl (and gdbus) steer the program in

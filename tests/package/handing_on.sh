@@ -1,8 +1,8 @@
 # What a package needs before someone can hand it on or put it in an archive:
 # its licence, Debian's hardening, lintian with every informational tag, the
 # desktop and software-centre metadata, the manual page against --help, the
-# windows as a desktop sees them, the first run from the menu, and an install,
-# remove and purge on a fresh root. Sourced by package_test.sh, which sets
+# service template's sandbox, the windows as a desktop sees them, the first
+# run from the menu, and an install, remove and purge on a fresh root. Sourced by package_test.sh, which sets
 # DEB, ROOT, PRIVATE, ART, VERSION, SOURCE_DIR and BUILD_DIR; each check is a
 # function of its own, called from there.
 
@@ -89,6 +89,47 @@ check_hardening() {
             grep -qF -- "$flag" <<<"$line" || fail "$unit was compiled without $flag"
         done
     done
+}
+
+# The system template's sandbox as the service manager rates it: an exposure
+# of 4.0 at most (it was 8.4 without one), and none of the settings that
+# would keep the player from the card's USB bus.
+check_sandbox() {
+    local unit=$1 report score
+    report=$ART/units/$(basename "$unit").security
+    systemd-analyze security --offline=yes --threshold=40 "$unit" >"$report" 2>&1 ||
+        fail "the template's sandbox is rated above 4.0: $(tail -n 1 "$report")"
+    score=$(sed -n 's/^.*Overall exposure level for [^:]*: \([0-9.]*\) .*$/\1/p' "$report")
+    [[ -n $score ]] || fail "no exposure level in $report"
+    awk -v s="$score" 'BEGIN { exit !(s <= 4.0) }' || fail "the template's sandbox is rated $score, above 4.0"
+    note "the template's sandbox is rated $score"
+    ! grep -Eq '^(PrivateDevices|DevicePolicy)=' "$unit" || fail "the template hides devices, the card's bus among them"
+}
+
+# The installed template started for real, sandbox and all, where systemd
+# runs the machine: it starts (ready once it has pressed "Play Playlist"),
+# says what it does, and stops with success.
+check_template_started() {
+    if [[ ! -d /run/systemd/system ]]; then
+        note "systemd does not run this machine (no /run/systemd/system): the template is not started for real"
+        return
+    fi
+    local folder=/srv/matrixtest unit status
+    rm -rf "$folder"
+    cp -r /usr/share/led-matrix-player/examples "$folder"
+    chmod -R a+rX "$folder"
+    unit="led-matrix-player@$(systemd-escape --path "$folder").service"
+    systemctl start "$unit" || fail "$unit did not start: $(journalctl -u "$unit" -n 20 --no-pager)"
+    unit_says_what_it_does() {
+        status=$(systemctl show -p StatusText --value "$unit")
+        [[ $status == "Playing entry "* || $status == "Card 0 not found, trying again before each round" ]]
+    }
+    poll 60 "a status of $unit" unit_says_what_it_does
+    note "$unit says: $status"
+    systemctl stop "$unit"
+    [[ $(systemctl show -p Result --value "$unit") == success ]] ||
+        fail "$unit did not stop cleanly: $(journalctl -u "$unit" -n 20 --no-pager)"
+    rm -rf "$folder"
 }
 
 # The menu entry and the software-centre entry as the desktop reads them.

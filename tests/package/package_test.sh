@@ -163,10 +163,13 @@ verify_unit() {
 }
 verify_unit "$ROOT/usr/lib/systemd/user/led-matrix-player.service" led-matrix-player.service --user
 verify_unit "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" led-matrix-player@srv-matrix.service
-grep -qx 'ExecStart=/usr/bin/led-matrix-player --play ${LED_MATRIX_FOLDER}' \
-    "$ROOT/usr/lib/systemd/user/led-matrix-player.service" || fail "the user unit does not start --play"
+grep -qx 'ExecStart=/usr/bin/led-matrix-player --play $LED_MATRIX_OPTIONS ${LED_MATRIX_FOLDER}' \
+    "$ROOT/usr/lib/systemd/user/led-matrix-player.service" || fail "the user unit does not start --play with its options"
+grep -qx 'ExecStart=/usr/bin/led-matrix-player --play $LED_MATRIX_OPTIONS %f' \
+    "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" || fail "the template does not start --play with its options"
 grep -qx 'SupplementaryGroups=plugdev' "$ROOT/usr/lib/systemd/system/led-matrix-player@.service" ||
     fail "the system template does not reach the card through plugdev"
+check_sandbox "$ART/units/led-matrix-player@srv-matrix.service"
 
 note "lintian"
 check_lintian_clean
@@ -215,6 +218,7 @@ else
     OWN+=(/usr/lib/led-matrix-player /usr/share/doc/led-matrix-player)
     [[ $(/usr/bin/led-matrix-player --version 2>/dev/null) == *" $VERSION" ]] ||
         fail "the installed command says: $(/usr/bin/led-matrix-player --version 2>&1)"
+    check_template_started
     apt_get remove led-matrix-player || fail "apt-get remove failed: $(tail -n 20 "$ART/apt.log")"
     [[ $(package_status) != "install ok installed" ]] || fail "after the removal, the package is still installed"
     [[ -z $(on_disk "${OWN[@]}") ]] || fail "the removal left files behind: $(on_disk "${OWN[@]}")"

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,14 +21,23 @@ public:
         QMessageBox::StandardButtons buttons;
         QWidget* parent;
         Qt::TextFormat format;
+        QPointer<QMessageBox> box;                   // null once that box is gone
+        qint64 iconKey, buttonIconKey;               // cacheKey() of its pictures
     };
     std::optional<Seen> seen;
 
     BoxWatchdog() {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = Seen{box->windowTitle(), box->text(),         box->icon(),
-                            box->standardButtons(), box->parentWidget(), box->textFormat()};
+                seen = Seen{box->windowTitle(),
+                            box->text(),
+                            box->icon(),
+                            box->standardButtons(),
+                            box->parentWidget(),
+                            box->textFormat(),
+                            box,
+                            box->iconPixmap().cacheKey(),
+                            box->button(QMessageBox::Ok)->icon().cacheKey()};
                 poll_.stop();
                 box->button(QMessageBox::Ok)->click();
             } else if (++polls_ > 150) {

@@ -169,4 +169,34 @@ TEST_F(ErrorReportTest, RealMessageBox) {
     EXPECT_EQ(Unit1::PlaylistIndex, 0);
 }
 
+// Every report shows the one box, its text changed: a box made anew for each
+// filed its pictures in Qt's pixmap cache under new keys, without end while a
+// playlist stays broken.
+TEST_F(ErrorReportTest, EveryReportShowsTheSameBox) {
+    Write("playlist.xml", PlaylistXml("L", {{"a", "a.xml", "0"}}));
+    Write("a.xml", testsupport::MovieXml(testsupport::NumberedFrames(1), 100, "A"));
+    form = std::make_unique<Unit1::TForm1>(card);
+    form->show();
+    RemovePlaylist();
+    std::optional<testsupport::BoxWatchdog::Seen> first;
+    {
+        testsupport::BoxWatchdog watchdog;
+        FireTick(form->Timer1);
+        ASSERT_TRUE(watchdog.seen);
+        first = watchdog.seen;
+    }
+    Write("playlist.xml", "<liste/>");
+    testsupport::BoxWatchdog watchdog;
+    FireTick(form->Timer1);
+    ASSERT_TRUE(watchdog.seen);
+    EXPECT_EQ(first->text, kMissing);
+    EXPECT_EQ(watchdog.seen->text, "Schnittstelle nicht unterstützt.");
+    ASSERT_TRUE(first->box) << "the first report's box is gone";
+    EXPECT_EQ(watchdog.seen->box, first->box);
+    EXPECT_EQ(watchdog.seen->iconKey, first->iconKey);
+    EXPECT_EQ(watchdog.seen->buttonIconKey, first->buttonIconKey);
+    EXPECT_EQ(watchdog.seen->icon, QMessageBox::Critical);
+    EXPECT_EQ(watchdog.seen->format, Qt::PlainText);
+}
+
 }  // namespace

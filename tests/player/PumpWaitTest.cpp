@@ -26,9 +26,9 @@ protected:
     }
 
     // How long PumpWait(ms) took.
-    static Clock::duration Timed(std::int32_t ms) {
+    static Clock::duration Timed(std::int32_t ms, Unit1::WaitEnd end = Unit1::WaitEnd::Endable) {
         const auto start = Clock::now();
-        Unit1::PumpWait(ms);
+        Unit1::PumpWait(ms, end);
         return Clock::now() - start;
     }
 };
@@ -162,10 +162,11 @@ TEST_F(PumpWaitTest, TickWrap) {
 }
 
 // Ending the waits in progress ends the outer and the inner one, once the
-// handler that ended them has returned; a wait begun later keeps its time.
+// handler that ended them has returned; a whole wait keeps its time, and so
+// does a wait begun later.
 TEST_F(PumpWaitTest, EndingTheWaitsInProgress) {
     QObject context;
-    Clock::duration inner{}, later{};
+    Clock::duration inner{}, whole{}, later{};
     QTimer::singleShot(10, &context, [&] {
         QTimer::singleShot(10, &context, [] { Unit1::EndWaitsInProgress(); });
         inner = Timed(1000);
@@ -175,6 +176,14 @@ TEST_F(PumpWaitTest, EndingTheWaitsInProgress) {
     EXPECT_LT(inner, milliseconds(500));
     EXPECT_GE(later, milliseconds(50));
     EXPECT_LT(outer, milliseconds(1000));
+
+    QTimer::singleShot(10, &context, [&] {
+        QTimer::singleShot(10, &context, [] { Unit1::EndWaitsInProgress(); });
+        whole = Timed(100, Unit1::WaitEnd::Whole);
+    });
+    const auto aroundWhole = Timed(2000);
+    EXPECT_GE(whole, milliseconds(100));
+    EXPECT_LT(aroundWhole, milliseconds(1000));
 }
 
 // Once the application is ending, a wait dispatches what is pending and
