@@ -39,7 +39,17 @@ if [[ ! -e $BINFMT/register ]]; then
 fi
 
 value() { sed -n "s/^$1 //p" "$DESCRIPTION"; }
-if [[ $(head -n 1 "$BINFMT/qemu-$ARCH" 2>/dev/null) != enabled ]]; then
+# An enabled handler for the same kind of program, as the kernel shows it.
+handled() {
+    local magic entry
+    magic=$(value magic | sed 's/\\x//g')
+    for entry in "$BINFMT"/*; do
+        [[ $entry != */register && $entry != */status ]] || continue
+        [[ $(head -n 1 "$entry") == enabled ]] && grep -qix "magic $magic" "$entry" && return 0
+    done
+    return 1
+}
+if ! handled; then
     flags=
     [[ $(value fix_binary) != yes ]] || flags+=F
     [[ $(value preserve) != yes ]] || flags+=P
