@@ -6,3 +6,7 @@ set(CROSS_TRIPLET arm-linux-gnueabihf)
 set(QEMU_ARCH arm)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-debian.cmake)
+# GCC notes at every standard container of a class type that the way such
+# arguments are passed on 32-bit ARM changed in GCC 7.1; nothing built here
+# mixes code of older compilers.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
