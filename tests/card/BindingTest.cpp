@@ -131,6 +131,15 @@ std::string ReadWhole(const fs::path& file) {
     return text.str();
 }
 
+// Under qemu-user (the tests of a cross build), the emulator itself reports a
+// program's fatal signal on standard error; that line is not the probe's.
+std::string WithoutEmulatorNote(std::string err) {
+    const std::string note = "qemu: uncaught target signal ";
+    const std::size_t at = err.find(note);
+    if (at != std::string::npos && (at == 0 || err[at - 1] == '\n')) err.erase(at, err.find('\n', at) + 1 - at);
+    return err;
+}
+
 // Runs the probe in kProbeWorkdir with the given LD_LIBRARY_PATH and the rest of this environment.
 ProbeRun RunProbe(const std::string& ldLibraryPath) {
     const fs::path outputs = fs::absolute(::testing::TempDir()) / ("card_probe_" + std::to_string(getpid()));
@@ -161,7 +170,7 @@ ProbeRun RunProbe(const std::string& ldLibraryPath) {
     waitpid(pid, &status, 0);
     ProbeRun run{WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                                    : "signal " + std::to_string(WTERMSIG(status)),
-                 ReadWhole(outFile), ReadWhole(errFile)};
+                 ReadWhole(outFile), WithoutEmulatorNote(ReadWhole(errFile))};
     fs::remove_all(outputs);
     return run;
 }

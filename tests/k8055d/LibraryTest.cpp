@@ -25,18 +25,19 @@ T At(const std::vector<char>& bytes, std::size_t offset) {
     return value;
 }
 
-// The functions and objects a 64-bit shared library defines for others to bind.
-std::set<std::string> ExportedSymbols(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto header = At<Elf64_Ehdr>(bytes, 0);
+// The functions and objects a shared library of ELF class Ehdr (32- or 64-bit)
+// defines for others to bind.
+template <typename Ehdr, typename Shdr, typename Sym>
+std::set<std::string> DefinedSymbols(const std::vector<char>& bytes) {
+    const auto header = At<Ehdr>(bytes, 0);
     std::set<std::string> names;
     for (std::size_t s = 0; s < header.e_shnum; ++s) {
-        const auto symbols = At<Elf64_Shdr>(bytes, header.e_shoff + s * sizeof(Elf64_Shdr));
+        const auto symbols = At<Shdr>(bytes, header.e_shoff + s * sizeof(Shdr));
         if (symbols.sh_type != SHT_DYNSYM) continue;
-        const auto strings = At<Elf64_Shdr>(bytes, header.e_shoff + symbols.sh_link * sizeof(Elf64_Shdr));
-        for (std::size_t i = 0; i < symbols.sh_size / sizeof(Elf64_Sym); ++i) {
-            const auto symbol = At<Elf64_Sym>(bytes, symbols.sh_offset + i * sizeof(Elf64_Sym));
+        const auto strings = At<Shdr>(bytes, header.e_shoff + symbols.sh_link * sizeof(Shdr));
+        for (std::size_t i = 0; i < symbols.sh_size / sizeof(Sym); ++i) {
+            const auto symbol = At<Sym>(bytes, symbols.sh_offset + i * sizeof(Sym));
+            // Binding and type sit in st_info alike in both classes.
             const int type = ELF64_ST_TYPE(symbol.st_info);
             if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_BIND(symbol.st_info) == STB_LOCAL) continue;
             if (type != STT_FUNC && type != STT_OBJECT) continue;
@@ -47,6 +48,15 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
         }
     }
     return names;
+}
+
+// The library is of the class of the machine it was built for: 32-bit on armhf.
+std::set<std::string> ExportedSymbols(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() > EI_CLASS && bytes[EI_CLASS] == ELFCLASS32)
+        return DefinedSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(bytes);
+    return DefinedSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(bytes);
 }
 
 // Anything more than the three calls would leak the driver's internals into the loading program.

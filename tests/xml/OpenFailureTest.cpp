@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "support/Failure.h"
 #include "support/TempFolder.h"
+#include "xml/FileDecoding.h"
 #include "xml/XMLDocument.h"
 
 namespace xml {
@@ -36,6 +38,15 @@ std::function<std::string(TempFolder&)> FileHolding(const std::string& bytes) {
     return [bytes](TempFolder& folder) { return folder.Write("f.xml", bytes); };
 }
 
+// A file of `size` bytes that takes no room on disk: a hole, read as zeros.
+std::function<std::string(TempFolder&)> SparseFile(std::uintmax_t size) {
+    return [size](TempFolder& folder) {
+        const std::string name = folder.Write("f.xml", "");
+        std::filesystem::resize_file(name, size);
+        return name;
+    };
+}
+
 std::function<std::string(TempFolder&)> Data(const std::string& name) {
     return [name](TempFolder&) { return DataFile(name); };
 }
@@ -58,6 +69,10 @@ TEST(TXMLDocument, FailedOpenTellsReasonLineAndSource) {
         {"a FIFO, without blocking on it",
          [](TempFolder& f) { ::mkfifo(f.File("p.xml").c_str(), 0600); return f.File("p.xml"); },
          "Die Datei ist keine reguläre Datei\nLinie: 0\n"},
+        {"a file just over the size limit", SparseFile(kMaxFileBytes + 1), "Die Datei ist zu groß\nLinie: 0\n"},
+        // A 32-bit system with 32-bit file offsets cannot even open these.
+        {"a file over 2 GiB", SparseFile(3ull << 30), "Die Datei ist zu groß\nLinie: 0\n"},
+        {"a file over 4 GiB", SparseFile((4ull << 30) + 1), "Die Datei ist zu groß\nLinie: 0\n"},
         {"empty file", FileHolding(""), "Das Dokument enthält kein Wurzelelement\nLinie: 1\n"},
         {"only a comment", FileHolding("<!--c-->\n"), "Das Dokument enthält kein Wurzelelement\nLinie: 1\n<!--c-->"},
         {"end tag mismatch on line 3", FileHolding("<r>\n<a>\n</b>\n</r>\n"), mismatch + "\nLinie: 3\n</b>"},
