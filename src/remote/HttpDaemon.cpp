@@ -285,6 +285,7 @@ struct HttpCallbacks {
             auto* peer = new HttpDaemon::Peer{connection};
             *socketSlot = peer;
             daemon.peers_.insert(peer);
+            if (daemon.peers_.size() >= daemon.limits_.connections) daemon.full_ = true;
             if (!daemon.sweep_.isActive()) daemon.sweep_.start();
         } else if (auto* peer = static_cast<HttpDaemon::Peer*>(*socketSlot)) {
             daemon.peers_.erase(peer);
@@ -420,6 +421,13 @@ void HttpDaemon::Resume(HttpExchange& exchange) {
 
 void HttpDaemon::Run() {
     MHD_run(daemon_);
+    // With its most connections open the library stops listening, and it
+    // listens again only at the start of a run after some have gone, while
+    // nothing in its descriptor would wake that run: it comes now.
+    if (full_ && peers_.size() < limits_.connections) {
+        full_ = false;
+        return timeout_.start(0);
+    }
     MHD_UNSIGNED_LONG_LONG wait = 0;
     if (MHD_get_timeout(daemon_, &wait) == MHD_YES)
         timeout_.start(static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60'000)));

@@ -134,8 +134,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer timeout_;
     QTimer sweep_;
-    bool running_ = false;
-    bool runAgain_ = false;
+    bool full_ = false;  // the connections reached their limit since the last run
     std::set<Peer*> peers_;
     std::set<HttpExchange*> suspended_;
     std::string lastLogLine_;
