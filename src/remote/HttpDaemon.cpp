@@ -1,6 +1,7 @@
 #include "HttpDaemon.h"
 
 #include <arpa/inet.h>
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -331,6 +332,23 @@ bool HttpReply::ClientClosed() const {
     return info != nullptr && ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+std::optional<std::string> HttpsFilesProblem(const HttpsFiles& files) {
+    gnutls_certificate_credentials_t credentials = nullptr;
+    if (gnutls_certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) return "out of memory";
+    const auto datum = [](const std::string& pem) {
+        return gnutls_datum_t{reinterpret_cast<unsigned char*>(const_cast<char*>(pem.data())),
+                              static_cast<unsigned>(pem.size())};
+    };
+    const gnutls_datum_t certificate = datum(files.certificate), key = datum(files.key);
+    // As the library sets them up when it starts serving; it checks that the key is the certificate's.
+    const int result = gnutls_certificate_set_x509_key_mem(credentials, &certificate, &key, GNUTLS_X509_FMT_PEM);
+    gnutls_certificate_free_credentials(credentials);
+    if (result >= 0) return std::nullopt;
+    std::string why = gnutls_strerror(result);
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    return why;
+}
+
 const std::vector<std::pair<std::string, std::string>>& HttpDaemon::SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers{
         {"Content-Security-Policy", "default-src 'self'"},
@@ -362,7 +380,9 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
     // Room for the largest request line and headers allowed, and the
     // buffers; what is larger the library refuses by itself.
     const std::size_t memory = limits_.headerBytes * 2 + 32 * 1024;
+    // The logger first: what the library says before it is set goes to stderr.
     std::vector<MHD_OptionItem> options{
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpCallbacks::Log), this},
         {MHD_OPTION_SOCK_ADDR, 0, &storage},
         {MHD_OPTION_CONNECTION_LIMIT, limits_.connections, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT,
@@ -370,7 +390,6 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memory), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HttpCallbacks::Completed), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HttpCallbacks::Notify), this},
-        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpCallbacks::Log), this},
     };
     if (https_) {
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(https_->key.c_str())});

@@ -98,6 +98,11 @@ struct HttpsFiles {
     std::string certificate, key;  // PEM text
 };
 
+// Why the server's TLS library cannot serve with `files` (a certificate or
+// key it cannot read, or a key that is not the certificate's), in its own
+// words; nullopt when it can.
+std::optional<std::string> HttpsFilesProblem(const HttpsFiles& files);
+
 class HttpDaemon : public QObject {
     Q_OBJECT
 
