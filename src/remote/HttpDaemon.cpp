@@ -379,6 +379,19 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
     if (https_) flags |= MHD_USE_TLS;
     // Room for the largest request line and headers allowed, and the
     // buffers; what is larger the library refuses by itself.
+    //
+    // What the library refuses before a handler of ours has the request it
+    // answers itself, without the security headers: a request line or
+    // header line it cannot parse (400), an HTTP version it does not speak
+    // (505), a Content-Length it cannot read (400, or 413 beyond 64 bits),
+    // headers beyond this memory (431) and a broken chunk of a body (400).
+    // libmicrohttpd 0.9.75 calls the access handler only once the headers
+    // are in, and queues those answers from inside its parser, with no hook
+    // to add headers to them: the URI log callback comes after the request
+    // line but cannot answer, and MHD_OPTION_STRICT_FOR_CLIENT, strict or
+    // lax, leaves every one of those cases to the library. Those answers are
+    // fixed texts that echo nothing of the request, and the connection
+    // closes after them.
     const std::size_t memory = limits_.headerBytes * 2 + 32 * 1024;
     // The logger first: what the library says before it is set goes to stderr.
     std::vector<MHD_OptionItem> options{
