@@ -8,9 +8,10 @@
 # design face, so its captions fit; rsvg-convert (librsvg2-bin) draws the
 # icon's PNG sizes from its SVG; libmicrohttpd serves the web page (--web) with
 # its limits on connections, headers and time-outs and with TLS, driven from
-# the program's event loop.
+# the program's event loop; its TLS library, GnuTLS, checks a certificate and
+# key (--web-cert, --web-key) before the server starts with them.
 PACKAGES         := g++ make cmake pkg-config qt6-base-dev libpugixml-dev libusb-1.0-0-dev libsystemd-dev \
-                    dpkg-dev fonts-freefont-ttf librsvg2-bin libmicrohttpd-dev
+                    dpkg-dev fonts-freefont-ttf librsvg2-bin libmicrohttpd-dev libgnutls28-dev
 # Building the .deb: dpkg-shlibdeps computes its dependencies, and CPack asks
 # `file` which of the files are binaries.
 PACKAGE_PACKAGES := dpkg-dev file

@@ -1,6 +1,7 @@
 #include "HttpDaemon.h"
 
 #include <arpa/inet.h>
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -285,6 +286,7 @@ struct HttpCallbacks {
             auto* peer = new HttpDaemon::Peer{connection};
             *socketSlot = peer;
             daemon.peers_.insert(peer);
+            if (daemon.peers_.size() >= daemon.limits_.connections) daemon.full_ = true;
             if (!daemon.sweep_.isActive()) daemon.sweep_.start();
         } else if (auto* peer = static_cast<HttpDaemon::Peer*>(*socketSlot)) {
             daemon.peers_.erase(peer);
@@ -330,6 +332,23 @@ bool HttpReply::ClientClosed() const {
     return info != nullptr && ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+std::optional<std::string> HttpsFilesProblem(const HttpsFiles& files) {
+    gnutls_certificate_credentials_t credentials = nullptr;
+    if (gnutls_certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) return "out of memory";
+    const auto datum = [](const std::string& pem) {
+        return gnutls_datum_t{reinterpret_cast<unsigned char*>(const_cast<char*>(pem.data())),
+                              static_cast<unsigned>(pem.size())};
+    };
+    const gnutls_datum_t certificate = datum(files.certificate), key = datum(files.key);
+    // As the library sets them up when it starts serving; it checks that the key is the certificate's.
+    const int result = gnutls_certificate_set_x509_key_mem(credentials, &certificate, &key, GNUTLS_X509_FMT_PEM);
+    gnutls_certificate_free_credentials(credentials);
+    if (result >= 0) return std::nullopt;
+    std::string why = gnutls_strerror(result);
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    return why;
+}
+
 const std::vector<std::pair<std::string, std::string>>& HttpDaemon::SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers{
         {"Content-Security-Policy", "default-src 'self'"},
@@ -360,8 +379,23 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
     if (https_) flags |= MHD_USE_TLS;
     // Room for the largest request line and headers allowed, and the
     // buffers; what is larger the library refuses by itself.
+    //
+    // What the library refuses before a handler of ours has the request it
+    // answers itself, without the security headers: a request line or
+    // header line it cannot parse (400), an HTTP version it does not speak
+    // (505), a Content-Length it cannot read (400, or 413 beyond 64 bits),
+    // headers beyond this memory (431) and a broken chunk of a body (400).
+    // libmicrohttpd 0.9.75 calls the access handler only once the headers
+    // are in, and queues those answers from inside its parser, with no hook
+    // to add headers to them: the URI log callback comes after the request
+    // line but cannot answer, and MHD_OPTION_STRICT_FOR_CLIENT, strict or
+    // lax, leaves every one of those cases to the library. Those answers are
+    // fixed texts that echo nothing of the request, and the connection
+    // closes after them.
     const std::size_t memory = limits_.headerBytes * 2 + 32 * 1024;
+    // The logger first: what the library says before it is set goes to stderr.
     std::vector<MHD_OptionItem> options{
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpCallbacks::Log), this},
         {MHD_OPTION_SOCK_ADDR, 0, &storage},
         {MHD_OPTION_CONNECTION_LIMIT, limits_.connections, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT,
@@ -369,7 +403,6 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memory), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HttpCallbacks::Completed), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HttpCallbacks::Notify), this},
-        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpCallbacks::Log), this},
     };
     if (https_) {
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(https_->key.c_str())});
@@ -419,15 +452,14 @@ void HttpDaemon::Resume(HttpExchange& exchange) {
 }
 
 void HttpDaemon::Run() {
-    // At its connection limit the library takes its listening socket out of
-    // its watch, and puts it back only in a run after connections ended: with
-    // nothing else to wake the loop, a client waiting for room would wait for
-    // good.
-    std::size_t before = 0;
-    do {
-        before = peers_.size();
-        MHD_run(daemon_);
-    } while (peers_.size() < before);
+    MHD_run(daemon_);
+    // With its most connections open the library stops listening, and it
+    // listens again only at the start of a run after some have gone, while
+    // nothing in its descriptor would wake that run: it comes now.
+    if (full_ && peers_.size() < limits_.connections) {
+        full_ = false;
+        return timeout_.start(0);
+    }
     MHD_UNSIGNED_LONG_LONG wait = 0;
     if (MHD_get_timeout(daemon_, &wait) == MHD_YES)
         timeout_.start(static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60'000)));

@@ -98,6 +98,11 @@ struct HttpsFiles {
     std::string certificate, key;  // PEM text
 };
 
+// Why the server's TLS library cannot serve with `files` (a certificate or
+// key it cannot read, or a key that is not the certificate's), in its own
+// words; nullopt when it can.
+std::optional<std::string> HttpsFilesProblem(const HttpsFiles& files);
+
 class HttpDaemon : public QObject {
     Q_OBJECT
 
@@ -134,8 +139,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer timeout_;
     QTimer sweep_;
-    bool running_ = false;
-    bool runAgain_ = false;
+    bool full_ = false;  // the connections reached their limit since the last run
     std::set<Peer*> peers_;
     std::set<HttpExchange*> suspended_;
     std::string lastLogLine_;

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <unistd.h>
 
@@ -103,6 +104,20 @@ std::string MovieFileName(const std::string& title, std::chrono::system_clock::t
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
     if (slug.empty()) slug = "movie";
     return "web-" + std::string(stamp) + "-" + slug + ".xml";
+}
+
+std::vector<std::int32_t> ReadEntryOrder(const std::string& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+    if (!document.isObject() || !document.object().value("order").isArray())
+        throw RequestRefusal(400, "the body must be {\"order\": [entry numbers]}");
+    std::vector<std::int32_t> order;
+    for (const QJsonValue value : document.object().value("order").toArray()) {
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number < 0 || number > 1e6 || number != static_cast<std::int32_t>(number))
+            throw RequestRefusal(422, "the order holds something that is no entry number");
+        order.push_back(static_cast<std::int32_t>(number));
+    }
+    return order;
 }
 
 PlaylistStore::PlaylistStore(std::string playlistFile) : file_(std::move(playlistFile)) {}

@@ -48,6 +48,11 @@ private:
 // A version of the file's bytes: equal bytes, equal versions.
 std::string PlaylistVersion(const std::string& bytes);
 
+// The new order of PUT playlist/order's body {"order": [entry numbers]}.
+// Throws RequestRefusal (400 or 422); whether it names each entry once is
+// the edit's to check.
+std::vector<std::int32_t> ReadEntryOrder(const std::string& body);
+
 // "web-YYYYMMDD-HHMMSS-<slug>.xml" (local time) with the slug made of the
 // title's letters and digits ([a-z0-9-] only, "movie" when none are left).
 std::string MovieFileName(const std::string& title, std::chrono::system_clock::time_point when);

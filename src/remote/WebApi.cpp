@@ -67,20 +67,6 @@ HttpResponse PlaylistResponse(int status, const QJsonObject& playlist) {
     return response;
 }
 
-std::vector<std::int32_t> ReadOrder(const std::string& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body));
-    if (!document.isObject() || !document.object().value("order").isArray())
-        throw RequestRefusal(400, "the body must be {\"order\": [entry numbers]}");
-    std::vector<std::int32_t> order;
-    for (const QJsonValue value : document.object().value("order").toArray()) {
-        const double number = value.toDouble(-1);
-        if (!value.isDouble() || number < 0 || number > 1e6 || number != static_cast<std::int32_t>(number))
-            throw RequestRefusal(422, "the order holds something that is no entry number");
-        order.push_back(static_cast<std::int32_t>(number));
-    }
-    return order;
-}
-
 QJsonObject FramesJson(const std::vector<moviemaker::Frame>& frames) {
     QJsonArray list;
     for (std::size_t i = 0; i < frames.size() && i < kPreviewFrames; ++i) {
@@ -170,7 +156,7 @@ void WebApi::Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& r
         const std::string version = IfMatch(request);
         if (version.empty()) return reply->Send(ErrorResponse(428, "send the playlist's version in If-Match"));
         return OffLoop(reply, [this, body = request.body, version] {
-            return PlaylistResponse(200, store_.Reorder(ReadOrder(body), version));
+            return PlaylistResponse(200, store_.Reorder(ReadEntryOrder(body), version));
         });
     }
     if (route == "preview") {

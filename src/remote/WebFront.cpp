@@ -26,7 +26,11 @@ std::optional<HttpsFiles> HttpsFrom(const WebSettings& settings) {
     if (!settings.certificateFile && !settings.keyFile) return std::nullopt;
     if (!settings.certificateFile || !settings.keyFile)
         throw std::runtime_error("HTTPS needs both --web-cert and --web-key");
-    return HttpsFiles{ReadPem(*settings.certificateFile, "certificate"), ReadPem(*settings.keyFile, "key")};
+    HttpsFiles files{ReadPem(*settings.certificateFile, "certificate"), ReadPem(*settings.keyFile, "key")};
+    if (const auto problem = HttpsFilesProblem(files))
+        throw std::runtime_error("cannot serve HTTPS with the certificate '" + *settings.certificateFile +
+                                 "' and the key '" + *settings.keyFile + "': " + *problem);
+    return files;
 }
 
 std::string Lower(const QString& text) { return text.toLower().toStdString(); }

@@ -109,10 +109,11 @@ note "Depends: $DEPENDS"
 DEPENDED=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed 's/(.*//; s/ //g')
 # Exactly the window's font and the packages of the libraries the binaries
 # link (libsystemd for the service protocol, Qt D-Bus for the desktop's media
-# controls), nothing more: the card library reaches the card through libusb alone,
-# no hidapi and nothing the tests emulate the bus with. Debian 13 renamed some
-# of them with a t64 suffix.
-EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libpugixml1v5 libqt6core6 libqt6dbus6 libqt6gui6 libqt6widgets6 libstdc++6 libsystemd0 libusb-1.0-0"
+# controls; libmicrohttpd, its TLS library GnuTLS and Qt's network library for
+# the web page), nothing more: the card library reaches the card through
+# libusb alone, no hidapi and nothing the tests emulate the bus with. Debian 13
+# renamed some of them with a t64 suffix.
+EXPECTED_DEPENDS="fonts-freefont-ttf libc6 libgcc-s1 libgnutls30 libmicrohttpd12 libpugixml1v5 libqt6core6 libqt6dbus6 libqt6gui6 libqt6network6 libqt6widgets6 libstdc++6 libsystemd0 libusb-1.0-0"
 DEPENDED_NAMES=$(sed 's/t64$//' <<<"$DEPENDED" | sort -u | xargs)
 [[ $DEPENDED_NAMES == "$EXPECTED_DEPENDS" ]] ||
     fail "Depends names $DEPENDED_NAMES, expected $EXPECTED_DEPENDS: $DEPENDS"

@@ -217,14 +217,43 @@ TEST_F(SecurityTest, ConnectionFlood) {
     EXPECT_LE(web->Daemon().OpenConnections(), 1u);
 }
 
-// A request line that is no HTTP gets an answer (from the library) and the server goes on.
+// What the library cannot parse it answers itself, or closes without an
+// answer: those answers lack the security headers (HttpDaemon.cpp says why),
+// so each must echo nothing of the request and close the connection. The
+// server goes on serving.
 TEST_F(SecurityTest, MalformedRequestsLeaveTheServerServing) {
-    for (const std::string& junk : {std::string("\x16\x03\x01\x02\x00", 5), std::string("GET\r\n\r\n"),
-                                   std::string("GET / HTTP/9.9\r\nHost: x\r\n\r\n"), std::string(20000, 'G') + "\r\n\r\n"}) {
+    const std::string host = "Host: " + Host() + "\r\n";
+    const struct {
+        const char* name;
+        std::string junk;
+        int status;
+    } rows[] = {
+        {"a TLS hello", std::string("\x16\x03\x01\x02\x00", 5), 0},
+        {"no path", "GET\r\n\r\n", 0},
+        {"a request line longer than the memory", std::string(20000, 'G') + "\r\n\r\n", 0},
+        {"an unknown version", "GET /<script> HTTP/9.9\r\n" + host + "\r\n", 505},
+        {"a header line without a colon", "GET / HTTP/1.1\r\n" + host + "<script>\r\n\r\n", 400},
+        {"a Content-Length that is no number", "POST /api/v1/stop HTTP/1.1\r\n" + host + "Content-Length: <script>\r\n\r\n", 400},
+        {"headers longer than the memory", "GET / HTTP/1.1\r\n" + host + "X-Padding: <script>" + std::string(70000, 'a') + "\r\n\r\n", 431},
+        {"a broken chunk", "POST /api/v1/preview HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n<script>\r\n", 400},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         const unsigned p = port;
-        Serving([p, junk] { RawConnection c(p); c.Send(junk); return c.ClosedWithin(12s); });
+        const std::string junk = row.junk;
+        const RawResponse response = Serving([p, junk] {
+            RawConnection connection(p);
+            connection.Send(junk);
+            return connection.ReadResponse();
+        });
+        EXPECT_EQ(response.status, row.status);
+        if (response.status != 0) {
+            EXPECT_EQ(response.headers.at("connection"), "close");
+            EXPECT_EQ(response.body.find("<script>"), std::string::npos) << response.body;
+        }
     }
     EXPECT_EQ(Ask(Request("GET", "/api/v1/status")).status, 200);
+    EXPECT_TRUE(player.calls.empty());
 }
 
 }  // namespace
