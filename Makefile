@@ -59,7 +59,8 @@ ifneq ($(ARCH),)
   endif
 endif
 CROSS_PACKAGES      = $(PACKAGES) crossbuild-essential-$(ARCH) qt6-base-dev:$(ARCH) libpugixml-dev:$(ARCH) \
-                      libusb-1.0-0-dev:$(ARCH) libsystemd-dev:$(ARCH) libmicrohttpd-dev:$(ARCH)
+                      libusb-1.0-0-dev:$(ARCH) libsystemd-dev:$(ARCH) libmicrohttpd-dev:$(ARCH) \
+                      libgnutls28-dev:$(ARCH)
 # The tests there: GoogleTest of that architecture; qemu-user's static
 # emulator; umockdev's library of that architecture, glib's headers for it and
 # umockdev's headers of this machine (libumockdev-dev installs for one
