@@ -14,26 +14,6 @@
 namespace moviemaker {
 namespace {
 
-// The file's text in `encoding` (its mark not included); throws Refusal when
-// the encoding cannot hold it.
-std::string Encoded(const std::string& utf8, const std::string& encoding, const std::string& fileName) {
-    if (encoding == "UTF-8") return utf8;
-    iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw Refusal("cannot write the playlist '" + fileName + "' in its encoding " + encoding);
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* dst = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1))
-        throw Refusal("cannot write the playlist '" + fileName + "' in its encoding " + encoding);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // Non-ASCII characters as character references, for files whose encoding
 // may not hold them.
 std::string AsciiWithReferences(const std::string& utf8) {
@@ -160,6 +140,24 @@ std::string Appended(const std::string& original, const std::string& text, const
 }
 
 }  // namespace
+
+std::string Encoded(const std::string& utf8, const std::string& encoding, const std::string& fileName) {
+    if (encoding == "UTF-8") return utf8;
+    iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Refusal("cannot write the playlist '" + fileName + "' in its encoding " + encoding);
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* dst = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1))
+        throw Refusal("cannot write the playlist '" + fileName + "' in its encoding " + encoding);
+    out.resize(out.size() - outLeft);
+    return out;
+}
 
 std::string WithEntryAppended(const std::string& fileName, const PlaylistEntry& entry) {
     // The player's own reader decides whether the file is fit to be played.

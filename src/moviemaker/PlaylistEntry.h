@@ -27,4 +27,8 @@ std::string WithEntryAppended(const std::string& fileName, const PlaylistEntry& 
 // entry; refuses the entry as WithEntryAppended does.
 std::string NewPlaylist(const std::string& name, const PlaylistEntry& entry);
 
+// A playlist's text in `encoding` (its mark not included); throws Refusal,
+// naming `fileName`, when the encoding cannot hold it.
+std::string Encoded(const std::string& utf8, const std::string& encoding, const std::string& fileName);
+
 }  // namespace moviemaker

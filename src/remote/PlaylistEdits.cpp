@@ -1,12 +1,11 @@
 #include "PlaylistEdits.h"
 
-#include <iconv.h>
-
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
 
+#include "moviemaker/PlaylistEntry.h"
 #include "moviemaker/Refusal.h"
 #include "xml/FileDecoding.h"
 
@@ -34,31 +33,14 @@ Decoded Decode(const std::string& bytes) {
     return decoded;
 }
 
-std::string Encoded(const std::string& utf8, const std::string& encoding) {
-    if (encoding == "UTF-8") return utf8;
-    iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw Refusal("the playlist's encoding " + encoding + " cannot be written");
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* to = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t rc = iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1)) throw Refusal("the playlist cannot be written in its encoding " + encoding);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // The file's bytes for the edited `text`. Edits only move or drop whole
 // pieces of the text, so when the whole text comes out of the encoding as
 // the file's bytes, every piece keeps its bytes too.
 std::string Reencoded(const Decoded& decoded, const std::string& text) {
     const std::string mark = decoded.bytes.substr(0, decoded.encoding.markBytes);
-    if (Encoded(decoded.text, decoded.encoding.name) != decoded.bytes.substr(mark.size()))
+    if (moviemaker::Encoded(decoded.text, decoded.encoding.name, "playlist.xml") != decoded.bytes.substr(mark.size()))
         throw Refusal("the playlist would not keep its bytes in its encoding " + decoded.encoding.name);
-    return mark + Encoded(text, decoded.encoding.name);
+    return mark + moviemaker::Encoded(text, decoded.encoding.name, "playlist.xml");
 }
 
 // Whether the element's local name is `local`, as the player's views match names.

@@ -554,6 +554,12 @@ signals_caught() {
     (((caught & 0x4003) == 0x4003))
 }
 
+# What the program said, but for the line that no desktop bus is there for
+# remote control (the scenarios run without one).
+said_besides_the_bus() {
+    grep -v ': remote control on the desktop bus is off$' "$ART/program.log" || true
+}
+
 # --play on a display that goes away: the X server ends while frames go out;
 # the column step in progress completes, 18 dark columns follow, and the
 # program ends with exit code 1 and one line, for the service manager to
@@ -570,14 +576,14 @@ scenario_display_gone() {
     unset QT_QPA_PLATFORM
     start_program --play
     wait_for_trace 1000
-    [[ ! -s $ART/program.log ]] || fail "it said something with its display there: $(cat "$ART/program.log")"
+    [[ -z $(said_besides_the_bus) ]] || fail "it said something with its display there: $(said_besides_the_bus)"
     kill "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
     note "Xvfb ended"
     expect_exit 1
-    [[ $(cat "$ART/program.log") == "Project1: the display is gone: ending, for a start without it" ]] ||
-        fail "it said other than one line as its display went: $(cat "$ART/program.log")"
+    [[ $(said_besides_the_bus) == "Project1: the display is gone: ending, for a start without it" ]] ||
+        fail "it said other than one line as its display went: $(said_besides_the_bus)"
     # Whole column steps of the movie, then 18 dark ones.
     lines=$(trace_lines)
     movie_lines=$((lines - 18 * 6))
@@ -611,8 +617,8 @@ $(head -n 30 "$ART/card-trace.diff")"
         wait_for_trace "$(expected_lines)"
         kill -TERM "$APP_PID"
         expect_exit 0
-        [[ $(cat "$ART/program.log") == "Project1: cannot open the display ($named): playing on Qt's offscreen platform" ]] ||
-            fail "started on a display that is not there, it said: $(cat "$ART/program.log")"
+        [[ $(said_besides_the_bus) == "Project1: cannot open the display ($named): playing on Qt's offscreen platform" ]] ||
+            fail "started on a display that is not there, it said: $(said_besides_the_bus)"
         check_trace_begins
     done
 }

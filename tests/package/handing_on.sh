@@ -10,7 +10,10 @@
 # caption of a group box in the main window, kept exactly as the window was
 # designed; Debian 12's lintian calls it a spelling error, Debian 13's does
 # not, so an override in the package would be a mismatched one there.
-LINTIAN_ACCEPTED=("spelling-error-in-binary Controll Control [usr/lib/led-matrix-player/Project1]")
+# "Programm" is German: the web page, built into the program, speaks German
+# as the window does.
+LINTIAN_ACCEPTED=("spelling-error-in-binary Controll Control [usr/lib/led-matrix-player/Project1]"
+    "spelling-error-in-binary Programm Program [usr/lib/led-matrix-player/Project1]")
 
 handing_on_tools() {
     local tool

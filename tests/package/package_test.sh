@@ -67,6 +67,8 @@ sort >"$ART/files.expected" <<'LIST'
 /usr/share/doc/led-matrix-player/docs
 /usr/share/doc/led-matrix-player/docs/matrix-scroller.png
 /usr/share/doc/led-matrix-player/docs/matrix-window.png
+/usr/share/doc/led-matrix-player/docs/web-page-desktop.png
+/usr/share/doc/led-matrix-player/docs/web-page-phone.png
 /usr/share/doc/led-matrix-player/docs/window-playing.png
 /usr/share/doc/led-matrix-player/examples
 /usr/share/icons
