@@ -120,8 +120,9 @@ apt-config dump | grep -E '^Acquire::(Check-Valid-Until|https?::Proxy)' >"$ROOT/
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' >"$ROOT/usr/sbin/policy-rc.d"
 chmod 755 "$ROOT/usr/sbin/policy-rc.d"
+# debootstrap made the root's few device nodes; only /proc is mounted, so
+# that a check ended by force leaves nothing of this machine inside the root.
 mount -t proc proc "$ROOT/proc" && MOUNTS+=("$ROOT/proc")
-mount --bind /dev "$ROOT/dev" && MOUNTS+=("$ROOT/dev")
 
 stage "installing the package and its dependencies with apt in the root"
 cp "$DEB" "$ROOT/tmp/"
