@@ -28,53 +28,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "../EnvironmentCount.h"
 #include "../TargetReporter.h"
+#include "BenchPlayer.h"
 #include "WindowBenchmarks.h"
-#include "card/CardOutputs.h"
-#include "card/WatchedCard.h"
-#include "player/MatrixWindow.h"
 #include "player/PumpWait.h"
-#include "player/Unit1.h"
-#include "support/FixtureXml.h"
-#include "support/RecordingReports.h"
-#include "support/TempFolder.h"
 
 namespace {
 
-constexpr int kCallsPerFrame = 18 * 6;
+using bench::kFrameDurationMs;
+using bench::kPlaylistFrameMs;
+
 constexpr double kShortWaitsMs = 36;
-constexpr int kFrameDurationMs = 5;
-constexpr int kPlaylistFrameMs = 10;
-
-// Does nothing, but says when a frame's last column step is done.
-class SilentCard : public card::CardLibrary {
-public:
-    std::function<void()> atFrameEnd;
-    int OpenDevice(int) override { return -1; }
-    void WriteAllDigital(int) override { Count(); }
-    void OutputAnalogChannel(int, int) override { Count(); }
-
-private:
-    void Count() {
-        if (++calls_ % kCallsPerFrame == 0 && atFrameEnd) atFrameEnd();
-    }
-    long calls_ = 0;
-};
-
-// A movie of `frames` frames whose rows are all on and all off by turns.
-std::string MovieXml(int frames, int durationMs) {
-    std::vector<std::vector<std::string>> rows(frames);
-    for (int f = 0; f < frames; ++f)
-        for (int k = 0; k < 8; ++k) rows[f].push_back(std::string(18, (f + k) % 2 ? '1' : '0'));
-    return testsupport::MovieXml(rows, durationMs, "bench");
-}
 
 double Seconds(clockid_t clock) {
     timespec t{};
@@ -82,46 +48,7 @@ double Seconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The window as the program shows it, in a working folder of its own, after
-// its first tick.
-// The card calls reach the card through the watch that feeds the "Matrix"
-// window, as in the program.
-struct Player {
-    testsupport::TempFolder folder;
-    SilentCard card;
-    card::CardOutputs outputs;
-    card::WatchedCard watched{card, outputs};
-    testsupport::RecordingReports reports;
-    std::unique_ptr<Unit1::TForm1> form;
-    std::unique_ptr<player::MatrixWindow> matrix;
-
-    Player() {
-        using bench::CountFromEnvironment;
-        folder.Write("frames.xml", MovieXml(CountFromEnvironment("BENCH_PLAYBACK_FRAMES", 50), kFrameDurationMs));
-        folder.Write("wait.xml", MovieXml(1, CountFromEnvironment("BENCH_FRAME_WAIT_MS", 2000)));
-        folder.Write("round.xml", MovieXml(CountFromEnvironment("BENCH_PLAYLIST_FRAMES", 30), kPlaylistFrameMs));
-        folder.Write("playlist.xml", testsupport::PlaylistXml("bench", {{"f", "frames.xml", "0"}}));
-        folder.Enter();
-        form = std::make_unique<Unit1::TForm1>(watched, &reports);
-        matrix = std::make_unique<player::MatrixWindow>(outputs);
-        form->Timer1Timer();
-        form->show();
-    }
-
-    // Plays the loaded movie once from frame 0; false when the run failed.
-    bool Play() {
-        form->Edit9->setText("0");
-        try {
-            form->PlayMovie();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "run failed: %s\n", e.what());
-            return false;
-        }
-        return reports.shown.empty();
-    }
-};
-
-Player* running = nullptr;
+bench::BenchPlayer* running = nullptr;
 
 void FramePeriod(benchmark::State& state) {
     Unit1::TForm1& form = *running->form;
@@ -182,24 +109,16 @@ BENCHMARK(CpuDuringFrameWait)
 // round.xml alone makes the playlist from here on.
 void PlayPlaylistPeriod(benchmark::State& state) {
     Unit1::TForm1& form = *running->form;
-    const bool shown = state.range(0) != 0;
-    form.CheckBox1->setChecked(shown);
-    form.CheckBox2->setChecked(shown);
-    if (state.range(1)) running->matrix->show();
-    else running->matrix->hide();
-    running->folder.Write("playlist.xml", testsupport::PlaylistXml("bench", {{"r", "round.xml", "0"}}));
-    form.Timer1Timer();
-    form.Timer1->start();
-    QApplication::processEvents();
+    running->PrepareRounds(state.range(0) != 0, state.range(1) != 0);
     double wallS = 0, cpuS = 0;
     int frames = 0;
     for (auto _ : state) {
         const double start = Seconds(CLOCK_MONOTONIC), cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        form.Button5->click();
+        const int played = running->PlayRound();
         wallS += Seconds(CLOCK_MONOTONIC) - start;
         cpuS += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-        frames += Unit1::Movie->Get_Frame()->GetCount();
-        if (!running->reports.shown.empty()) {
+        frames += played;
+        if (played == 0) {
             state.SkipWithError("the run failed");
             break;
         }
@@ -232,7 +151,7 @@ BENCHMARK(ShortWait)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 int main(int argc, char** argv) {
     return bench::RunWindowBenchmarks(argc, argv, [] {
-        Player shown;
+        bench::BenchPlayer shown;
         running = &shown;
         bench::TargetReporter reporter(false);
         benchmark::RunSpecifiedBenchmarks(&reporter);

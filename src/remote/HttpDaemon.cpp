@@ -36,6 +36,7 @@ struct HttpExchange {
     HttpRequest request;
     MHD_PostProcessor* post = nullptr;
     std::size_t bodyBytes = 0;
+    std::size_t announcedBytes = 0;  // the body's Content-Length, when it is within the limit
     std::shared_ptr<HttpReply> reply = std::make_shared<HttpReply>();
     std::optional<HttpResponse> response;
     std::shared_ptr<HttpStream> stream;
@@ -96,10 +97,14 @@ MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char
 
 MHD_Result CollectPart(void* cls, MHD_ValueKind, const char* key, const char* fileName, const char* contentType,
                        const char*, const char* data, std::uint64_t offset, std::size_t size) {
-    auto& parts = *static_cast<std::vector<FormPart>*>(cls);
+    auto& exchange = *static_cast<HttpExchange*>(cls);
+    auto& parts = exchange.request.parts;
     if (offset == 0 || parts.empty() || parts.back().name != key) {
         if (parts.size() == kMaxFormParts) return MHD_NO;
         parts.push_back({key, fileName != nullptr ? fileName : "", contentType != nullptr ? contentType : "", {}});
+        // A file gets room for the whole body at once: growing, it would be
+        // copied on the loop, megabytes at a time.
+        if (fileName != nullptr) parts.back().data.reserve(exchange.announcedBytes);
     }
     parts.back().data.append(data, size);
     return MHD_YES;
@@ -223,10 +228,14 @@ struct HttpCallbacks {
             const std::string length = request.Header("content-length");
             if (!length.empty() && !FitsIn(length, daemon.limits_.bodyBytes))
                 return Refuse(*exchange, MHD_HTTP_CONTENT_TOO_LARGE, BodyTooLarge(daemon));
+            if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos)
+                exchange->announcedBytes = std::stoul(length);
             if (Lower(request.Header("content-type")).rfind("multipart/form-data", 0) == 0) {
-                exchange->post = MHD_create_post_processor(connection, 16 * 1024, &CollectPart, &request.parts);
+                exchange->post = MHD_create_post_processor(connection, 16 * 1024, &CollectPart, exchange);
                 if (exchange->post == nullptr)
                     return Refuse(*exchange, MHD_HTTP_BAD_REQUEST, "the form's boundary is missing or too short");
+            } else {
+                request.body.reserve(exchange->announcedBytes);
             }
             return MHD_YES;
         }
@@ -441,7 +450,7 @@ HttpDaemon::~HttpDaemon() {
 void HttpDaemon::Arrived(HttpExchange& exchange) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(exchange.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (info != nullptr && info->socket_context != nullptr) static_cast<Peer*>(info->socket_context)->received = true;
-    handler_(exchange.request, exchange.reply);
+    handler_(std::move(exchange.request), exchange.reply);
 }
 
 void HttpDaemon::Resume(HttpExchange& exchange) {

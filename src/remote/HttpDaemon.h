@@ -92,7 +92,8 @@ private:
     HttpExchange* exchange_ = nullptr;
 };
 
-using HttpHandler = std::function<void(const HttpRequest&, const std::shared_ptr<HttpReply>&)>;
+// Takes the request over: a body of megabytes is never copied on the loop.
+using HttpHandler = std::function<void(HttpRequest&&, const std::shared_ptr<HttpReply>&)>;
 
 struct HttpsFiles {
     std::string certificate, key;  // PEM text

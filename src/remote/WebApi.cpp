@@ -82,15 +82,18 @@ QJsonObject FramesJson(const std::vector<moviemaker::Frame>& frames) {
 WebApi::WebApi(SteeredPlayer& player, std::string playlistFile, QObject* parent)
     : QObject(parent), player_(player), store_(std::move(playlistFile)), live_(player, this) {
     // One job at a time: on a box of two cores, uploads must leave one to the
-    // playback, and this program's own playlist edits follow one another.
+    // playback, and this program's own playlist edits follow one another. The
+    // job runs only while no other thread wants the processor, so a column's
+    // strobe is not stretched by a picture being decoded even on one core.
     pool_.setMaxThreadCount(1);
+    pool_.setThreadPriority(QThread::IdlePriority);
 }
 
 WebApi::~WebApi() { pool_.waitForDone(); }
 
-void WebApi::Handle(const HttpRequest& request, const std::shared_ptr<HttpReply>& reply) {
+void WebApi::Handle(HttpRequest&& request, const std::shared_ptr<HttpReply>& reply) {
     const std::string& path = request.path;
-    if (path.rfind(kApi, 0) == 0) return Api(request, reply, path.substr(std::string(kApi).size()));
+    if (path.rfind(kApi, 0) == 0) return Api(std::move(request), reply, path.substr(std::string(kApi).size()));
     for (const PageFile& page : kPage) {
         if (path != page.path) continue;
         if (request.method != "GET" && request.method != "HEAD") return reply->Send(MethodNotAllowed("GET"));
@@ -116,7 +119,7 @@ void WebApi::OffLoop(const std::shared_ptr<HttpReply>& reply, std::function<Http
     }));
 }
 
-void WebApi::Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& reply, const std::string& route) {
+void WebApi::Api(HttpRequest&& request, const std::shared_ptr<HttpReply>& reply, const std::string& route) {
     const std::string& method = request.method;
     const auto post = [&](const std::function<void()>& command) {
         if (method != "POST") return reply->Send(MethodNotAllowed("POST"));
@@ -145,7 +148,7 @@ void WebApi::Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& r
     }
     if (route == "playlist/entries") {
         if (method != "POST") return reply->Send(MethodNotAllowed("POST"));
-        return OffLoop(reply, [this, request] {
+        return OffLoop(reply, [this, request = std::move(request)] {
             const MovieOrder order = ReadMovieOrder(request);
             const QJsonObject added = store_.Add(order, MakeFrames(order), std::chrono::system_clock::now());
             return JsonResponse(201, added);
@@ -155,13 +158,15 @@ void WebApi::Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& r
         if (method != "PUT") return reply->Send(MethodNotAllowed("PUT"));
         const std::string version = IfMatch(request);
         if (version.empty()) return reply->Send(ErrorResponse(428, "send the playlist's version in If-Match"));
-        return OffLoop(reply, [this, body = request.body, version] {
+        return OffLoop(reply, [this, body = std::move(request.body), version] {
             return PlaylistResponse(200, store_.Reorder(ReadEntryOrder(body), version));
         });
     }
     if (route == "preview") {
         if (method != "POST") return reply->Send(MethodNotAllowed("POST"));
-        return OffLoop(reply, [request] { return JsonResponse(200, FramesJson(MakeFrames(ReadMovieOrder(request)))); });
+        return OffLoop(reply, [request = std::move(request)] {
+            return JsonResponse(200, FramesJson(MakeFrames(ReadMovieOrder(request))));
+        });
     }
     constexpr std::string_view kEntries = "playlist/entries/";
     if (route.rfind(kEntries, 0) == 0) {

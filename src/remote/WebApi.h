@@ -25,12 +25,12 @@ public:
     WebApi(SteeredPlayer& player, std::string playlistFile, QObject* parent = nullptr);
     ~WebApi() override;
 
-    void Handle(const HttpRequest& request, const std::shared_ptr<HttpReply>& reply);
+    void Handle(HttpRequest&& request, const std::shared_ptr<HttpReply>& reply);
 
     LiveView& Live() { return live_; }
 
 private:
-    void Api(const HttpRequest& request, const std::shared_ptr<HttpReply>& reply, const std::string& route);
+    void Api(HttpRequest&& request, const std::shared_ptr<HttpReply>& reply, const std::string& route);
     // Runs `work` on a worker thread and sends what it makes from the loop.
     void OffLoop(const std::shared_ptr<HttpReply>& reply, std::function<HttpResponse()> work);
 

@@ -60,9 +60,9 @@ WebFront::WebFront(SteeredPlayer& player, const WebSettings& settings, std::stri
     https_ = https.has_value();
     daemon_ = std::make_unique<HttpDaemon>(
         settings_.address, settings_.port,
-        [this](const HttpRequest& request, const std::shared_ptr<HttpReply>& reply) {
+        [this](HttpRequest&& request, const std::shared_ptr<HttpReply>& reply) {
             if (auto refusal = guard_->Check(request)) return reply->Send(std::move(*refusal));
-            api_.Handle(request, reply);
+            api_.Handle(std::move(request), reply);
         },
         HttpLimits{}, https);
     guard_ = std::make_unique<RequestGuard>(token_, settings_.address, daemon_->Port(), https_, &MachineNames);
