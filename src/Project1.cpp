@@ -144,13 +144,10 @@ int main(int argc, char* argv[]) {
     player::AttachToMainWindow(*Form1, matrix);
     Form1->show();
     if (line.matrix) matrix.show();
-    // Steering from outside: the desktop's media controls, when there is a
-    // desktop bus; a system service has none and plays as before.
+    // Steering from outside goes through one surface. The web page comes
+    // first: a certificate or key it cannot be served with refuses the start
+    // before anything else is said.
     auto surface = std::make_unique<player::ControlSurface>(*Form1, outputs);
-    std::string remoteOff;
-    auto mpris = remote::Mpris::Start(QDBusConnection::sessionBus(), *surface, *Form1, remoteOff);
-    if (!mpris && line.play) WriteLine(program + ": " + remoteOff + ": remote control on the desktop bus is off");
-
     std::unique_ptr<remote::SurfacePlayer> steered;
     std::unique_ptr<remote::WebFront> web;
     if (line.web) {
@@ -164,6 +161,11 @@ int main(int argc, char* argv[]) {
         }
         for (const std::string& shown : web->StartLines()) WriteLine(program + ": " + shown);
     }
+    // The desktop's media controls, when there is a desktop bus; a system
+    // service has none and plays as before.
+    std::string remoteOff;
+    auto mpris = remote::Mpris::Start(QDBusConnection::sessionBus(), *surface, *Form1, remoteOff);
+    if (!mpris && line.play) WriteLine(program + ": " + remoteOff + ": remote control on the desktop bus is off");
 
     // With the X connection broken, Qt ends the program at once. First the
     // column step in progress is completed and, unattended, the matrix

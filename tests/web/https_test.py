@@ -40,6 +40,8 @@ class HttpsTest(unittest.TestCase):
                        E2E_CARD_TRACE=os.path.join(cls.folder, "trace"),
                        XDG_CONFIG_HOME=os.path.join(cls.folder, "config"))
         cls.env.pop("LED_MATRIX_WEB", None)
+        # As under a system service: no desktop bus, which the program says.
+        cls.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         cls.cert, cls.key = cls.file("cert.pem"), cls.file("key.pem")
         cls.openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                     "-keyout", cls.key, "-out", cls.cert, "-days", "2", "-subj", "/CN=127.0.0.1",
