@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -24,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Creating never replaces a file that is there, unless asked to; a refusal
 // leaves the file and no temporary one.
 TEST(AtomicFileTest, CreatingRefusesAnExistingFileUnlessAskedToReplace) {
@@ -38,13 +30,13 @@ TEST(AtomicFileTest, CreatingRefusesAnExistingFileUnlessAskedToReplace) {
     const std::string movie = folder.Write("m.xml", "keep me");
     EXPECT_THROW(moviemaker::WriteNewFile(movie, "new", false), moviemaker::Refusal);
     EXPECT_EQ(testsupport::FileText(movie), "keep me");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"m.xml"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"m.xml"});
 
     moviemaker::WriteNewFile(movie, "new", true);
     EXPECT_EQ(testsupport::FileText(movie), "new");
     moviemaker::WriteNewFile(folder.File("n.xml"), "fresh", false);
     EXPECT_EQ(testsupport::FileText(folder.File("n.xml")), "fresh");
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"m.xml", "n.xml"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"m.xml", "n.xml"}));
 }
 
 // Replacing puts a file where a regular file was, or where a link to one
@@ -69,7 +61,7 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
     ASSERT_EQ(::pipe(pipeEnds), 0);
     fs::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[1]), folder.Path() / "to-pipe");
     fs::create_symlink("gone.xml", folder.Path() / "dangling");
-    const auto names = Names(folder.Path());
+    const auto names = folder.Names();
     struct Row {
         const char* name;
         const char* target;
@@ -104,7 +96,7 @@ TEST(AtomicFileTest, ReplacingTakesOnlyRegularFiles) {
             EXPECT_EQ(outcome, "'" + target + "' is not a regular file, which alone --force replaces");
         }
         EXPECT_EQ(fs::symlink_status(target).type(), before);
-        EXPECT_EQ(Names(folder.Path()), names);
+        EXPECT_EQ(folder.Names(), names);
     }
     EXPECT_EQ(testsupport::FileText(folder.File("real.xml")), "new link.xml");
     ::close(pipeEnds[0]);
@@ -118,7 +110,7 @@ TEST(AtomicFileTest, AFailedWriteLeavesNothing) {
     EXPECT_THROW(moviemaker::WriteNewFile(folder.File("gone/m.xml"), "x", false), moviemaker::WriteFailure);
     EXPECT_THROW(moviemaker::PendingFile(folder.File("gone/p.xml"), "x", "p.xml", moviemaker::PendingFile::Attributes::Kept),
                  moviemaker::WriteFailure);
-    EXPECT_TRUE(Names(folder.Path()).empty());
+    EXPECT_TRUE(folder.Names().empty());
 }
 
 // A stop signal while new bytes wait beside their file removes them and ends
@@ -165,13 +157,13 @@ TEST(AtomicFileTest, AStopSignalRemovesWaitingBytes) {
         char said = 0;
         ASSERT_EQ(::read(ready[0], &said, 1), 1) << "the child ended before its bytes were written";
         ::close(ready[0]);
-        EXPECT_EQ(Names(folder.Path()).size(), 3u) << "two temporary files beside the playlist";
+        EXPECT_EQ(folder.Names().size(), 3u) << "two temporary files beside the playlist";
         for (const int signal : row.sent) ASSERT_EQ(::kill(child, signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), row.ending);
-        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"playlist.xml"});
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"playlist.xml"});
         EXPECT_EQ(testsupport::FileText(file), "old");
     }
 }

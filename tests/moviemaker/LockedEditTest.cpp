@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -22,13 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // An edit that appends `line` to what the file holds.
 moviemaker::FileEdit Appending(const std::string& file, const std::string& line) {
@@ -64,7 +56,7 @@ TEST(LockedEditTest, EditsAtOnceFollowOneAnother) {
     std::set<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.insert(line);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kLines));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{".list.txt.lock", "list.txt"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{".list.txt.lock", "list.txt"}));
 }
 
 // The new bytes are written beside the file before the caller's last step
@@ -81,7 +73,7 @@ TEST(LockedEditTest, NewBytesWaitForTheLastStep) {
             moviemaker::EditLocked(
                 file, [](bool) { return std::string("new"); },
                 [&] {
-                    seen = Names(folder.Path());
+                    seen = folder.Names();
                     EXPECT_EQ(testsupport::FileText(file), "old");
                     if (stepFails) throw moviemaker::Refusal("the movie cannot be written");
                 });
@@ -92,7 +84,7 @@ TEST(LockedEditTest, NewBytesWaitForTheLastStep) {
         EXPECT_EQ(seen[1].rfind(".playlist.xml.", 0), 0u) << seen[1];
         EXPECT_EQ(outcome, stepFails ? "the movie cannot be written" : "done");
         EXPECT_EQ(testsupport::FileText(file), stepFails ? "old" : "new");
-        EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
     }
 }
 
@@ -124,7 +116,7 @@ TEST(LockedEditTest, KeepsLinkModeOwnerAndGroup) {
         EXPECT_EQ(st.st_uid, 4321u);
         EXPECT_EQ(st.st_gid, 4322u);
     }
-    EXPECT_EQ(Names(folder.Path() / "shows"), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
+    EXPECT_EQ(folder.Names("shows"), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
     if (!root) GTEST_SKIP() << "owner and group kept only checked as root";
 }
 
@@ -155,7 +147,7 @@ TEST(LockedEditTest, WithoutItsLockNothingIsEdited) {
                  moviemaker::WriteFailure);
     EXPECT_FALSE(called);
     EXPECT_EQ(testsupport::FileText(file), "old");
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{".playlist.xml.lock", "playlist.xml"}));
 }
 
 }  // namespace

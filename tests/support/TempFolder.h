@@ -6,10 +6,12 @@
 
 #include <stdlib.h>  // mkdtemp
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -44,6 +46,16 @@ public:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
         return file.string();
+    }
+
+    // The names in the folder (or in its folder `inside`), sorted: what a
+    // test left beside its files.
+    std::vector<std::string> Names(const std::string& inside = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_ / inside))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // Makes the folder the working folder until the object goes, when the
