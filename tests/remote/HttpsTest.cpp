@@ -2,39 +2,44 @@
 // certificate that openssl makes for 127.0.0.1: the page, the API and the
 // live view over TLS to a client that trusts that certificate alone, and the
 // certificates and keys the server refuses, each with its one line.
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "WebFixture.h"
+#include "support/RunProgram.h"
 
 namespace remotetest {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs openssl with `arguments`; its output when it fails.
-std::string Openssl(const QStringList& arguments) {
-    QProcess openssl;
-    openssl.start("openssl", arguments);
-    if (!openssl.waitForFinished(30'000) || openssl.exitCode() != 0)
-        return "openssl " + arguments.join(' ').toStdString() + ": " + openssl.readAllStandardError().toStdString();
-    return {};
+// Runs openssl with `arguments`; its output when it fails. A fork and exec
+// of its own, not QProcess, whose way of starting a process qemu-user
+// refuses: the test runs under emulation too.
+std::string Openssl(const std::vector<std::string>& arguments) {
+    const std::string openssl = QStandardPaths::findExecutable("openssl").toStdString();
+    testsupport::TempFolder here;
+    const testsupport::ProgramOutcome done = testsupport::RunProgram(openssl, here.Path(), arguments);
+    if (done.code == 0) return {};
+    std::string line = "openssl";
+    for (const std::string& argument : arguments) line += " " + argument;
+    return line + ": " + done.err;
 }
 
 // A certificate (cert.pem) for 127.0.0.1 and localhost with its key
 // (key.pem), and a key of no certificate (other-key.pem).
 std::string MakeCertificate(const testsupport::TempFolder& folder) {
-    const QString dir = QString::fromStdString(folder.Path().string());
     std::string failed = Openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                  "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem", "-days", "2", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+                                  "-keyout", folder.File("key.pem"), "-out", folder.File("cert.pem"), "-days", "2",
+                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     if (failed.empty())
         failed = Openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                          dir + "/other-key.pem"});
+                          folder.File("other-key.pem")});
     return failed;
 }
 
