@@ -406,7 +406,7 @@ HttpDaemon::HttpDaemon(const std::string& address, unsigned port, HttpHandler ha
     std::vector<MHD_OptionItem> options{
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpCallbacks::Log), this},
         {MHD_OPTION_SOCK_ADDR, 0, &storage},
-        {MHD_OPTION_CONNECTION_LIMIT, limits_.connections, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits_.connections), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT,
          static_cast<intptr_t>(std::chrono::duration_cast<std::chrono::seconds>(limits_.arrival).count()), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memory), nullptr},

@@ -22,7 +22,7 @@ QJsonObject StateJson(const player::PlayerState& state) {
     QJsonValue errorTime = QJsonValue::Null;
     if (!state.lastError.empty()) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(state.lastErrorTime.time_since_epoch());
-        errorTime = QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC).toString(Qt::ISODateWithMs);
+        errorTime = QDateTime::fromMSecsSinceEpoch(ms.count()).toUTC().toString(Qt::ISODateWithMs);
     }
     return QJsonObject{
         {"status", StatusName(state.status)},
