@@ -18,13 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs openssl with `arguments`; its output when it fails. A fork and exec
-// of its own, not QProcess, whose way of starting a process qemu-user
-// refuses: the test runs under emulation too.
-std::string Openssl(const std::vector<std::string>& arguments) {
+// Runs openssl with `arguments` in `folder`; its output when it fails. A
+// fork and exec of its own, not QProcess, whose way of starting a process
+// qemu-user refuses: the test runs under emulation too.
+std::string Openssl(const testsupport::TempFolder& folder, const std::vector<std::string>& arguments) {
     const std::string openssl = QStandardPaths::findExecutable("openssl").toStdString();
-    testsupport::TempFolder here;
-    const testsupport::ProgramOutcome done = testsupport::RunProgram(openssl, here.Path(), arguments);
+    const testsupport::ProgramOutcome done = testsupport::RunProgram(openssl, folder.Path(), arguments);
     if (done.code == 0) return {};
     std::string line = "openssl";
     for (const std::string& argument : arguments) line += " " + argument;
@@ -34,12 +33,13 @@ std::string Openssl(const std::vector<std::string>& arguments) {
 // A certificate (cert.pem) for 127.0.0.1 and localhost with its key
 // (key.pem), and a key of no certificate (other-key.pem).
 std::string MakeCertificate(const testsupport::TempFolder& folder) {
-    std::string failed = Openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                  "-keyout", folder.File("key.pem"), "-out", folder.File("cert.pem"), "-days", "2",
-                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    std::string failed =
+        Openssl(folder, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                         "-keyout", folder.File("key.pem"), "-out", folder.File("cert.pem"), "-days", "2", "-subj",
+                         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     if (failed.empty())
-        failed = Openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                          folder.File("other-key.pem")});
+        failed = Openssl(folder, {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+                                  folder.File("other-key.pem")});
     return failed;
 }
 
