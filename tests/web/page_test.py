@@ -122,10 +122,16 @@ class PageTest(unittest.TestCase):
         expected = columns(STILL)
         self.wait.until(lambda b: b.find_element(By.ID, "matrix").get_attribute("data-columns")
                         == ",".join(map(str, expected)))
-        # The card got the same words, column by column.
-        words = self.trace_words()
-        lit = [w & 31 for w in words if w != 0]
-        self.assertEqual(lit[-9:], [w for w in expected if w != 0][-9:])
+        # The card got the same words, column by column, frame after frame;
+        # every column has a lit LED, so a frame is 18 lit words.
+        # The card is still playing as the trace is read: its last frame may
+        # be cut short, and then it is the start of a whole one.
+        lit = [w & 31 for w in self.trace_words() if w != 0]
+        whole = len(lit) // len(expected)
+        self.assertGreater(whole, 0)
+        for start in range(0, len(lit), len(expected)):
+            frame = lit[start:start + len(expected)]
+            self.assertEqual(frame, expected[:len(frame)], "frame %d of the trace" % (start // len(expected)))
         self.assertEqual(self.browser.find_element(By.ID, "halt").text, "Halt")
 
     def test_2_halt_stops_the_card(self):
