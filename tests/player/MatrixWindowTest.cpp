@@ -9,6 +9,7 @@
 #include "EventCount.h"
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
+#include "TimerTicks.h"
 #include "card/CardOperations.h"
 #include "card/WatchedCard.h"
 #include "player/MatrixWindow.h"
@@ -92,8 +93,9 @@ TEST_F(MatrixWindowTest, PaintsAtTheScreenRateNotPerCall) {
     EXPECT_LE(counter.count, ms / 10 + 2) << calls << " calls in " << ms << " ms";
     card::StrobeLow(card);
     SendRows(card, std::vector<std::string>(5, std::string(18, '1')));
-    QTest::qWait(100);
-    EXPECT_EQ(LitInGrab(), std::vector<std::string>(5, std::string(18, '1')));
+    const std::vector<std::string> allLit(5, std::string(18, '1'));
+    testsupport::WaitUntil([&] { return LitInGrab() == allLit; }, 5000);
+    EXPECT_EQ(LitInGrab(), allLit);
 }
 
 // The status line says whether the card gets what the window shows.

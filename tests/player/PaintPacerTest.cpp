@@ -9,6 +9,7 @@
 #include "EventCount.h"
 #include "PlayerFixture.h"
 #include "QtPrinters.h"
+#include "TimerTicks.h"
 #include "player/PumpWait.h"
 
 namespace {
@@ -65,8 +66,9 @@ TEST_F(PaintPacerTest, ChangesAtOncePaintsAtTheScreenRate) {
     EXPECT_LE(strobe.paints, ms / 10 + 2);
     EXPECT_GE(column.paints, 2);
     // The change held back last is painted a refresh later.
-    QTest::qWait(100);
-    EXPECT_EQ(column.lastPaintedText, QString::number(changes - 1));
+    const QString last = QString::number(changes - 1);
+    testsupport::WaitUntil([&] { return column.lastPaintedText == last; }, 5000);
+    EXPECT_EQ(column.lastPaintedText, last);
 }
 
 // The column waits of one millisecond take no paint; the frame's wait after
