@@ -239,6 +239,22 @@ matrix_seen() {
     read -r -a MATRIX_ROWS <<<"$(convert "$SHOT" -format "$format" info: | tr 2 '?')"
 }
 
+# expect_matrix NAME WHAT ROW...: a shot of the screen, named NAME, shows the
+# five ROWs in the matrix window within 5 s (it paints at the screen's rate,
+# later on a loaded machine); WHAT names them when it does not.
+expect_matrix() {
+    local name=$1 what=$2 deadline=$((SECONDS + 5))
+    shift 2
+    until shot "$name" && matrix_seen && [[ "${MATRIX_ROWS[*]}" == "$*" ]]; do
+        ((SECONDS < deadline)) || fail "the matrix shows
+${MATRIX_ROWS[*]}
+where $what has rows
+$*
+(see $SHOT)"
+        sleep 0.1
+    done
+}
+
 # click X Y: a left click at a point of Form1's client area.
 click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }
 

@@ -293,17 +293,8 @@ scenario_matrix_view() {
     expect_frames m.xml 0 1
     wait_for_trace "$(expected_lines)"
     click_halt
-    # The matrix window paints at the screen's rate; give it a few refreshes.
-    sleep 0.5
-    shot matrix-halted
     rows_for 2
-    matrix_seen
-    [[ "${MATRIX_ROWS[*]}" == "${ROWS[*]:0:5}" ]] ||
-        fail "the matrix shows
-${MATRIX_ROWS[*]}
-where frame 1 has rows
-${ROWS[*]:0:5}
-(see $SHOT)"
+    expect_matrix matrix-halted "frame 1" "${ROWS[@]:0:5}"
     # The halted run ends after frame 1's wait; closing the matrix window ends nothing.
     close_request "$MATRIX"
     poll 30 "the matrix window closed" window_gone Matrix
@@ -432,20 +423,12 @@ scenario_movie_maker_scroller() {
     # Frame 17 starts the text at column 0 and is held 6 s.
     expect_frames sale.xml $(seq 0 17)
     wait_for_trace "$(expected_lines)"
-    sleep 0.5
-    shot matrix-scroller
     diff -u "$EXPECTED" <(head -n "$(expected_lines)" "$TRACE") >"$ART/card-trace.diff" ||
         fail "card trace differs; first lines of $ART/card-trace.diff:
 $(head -n 30 "$ART/card-trace.diff")"
     local held
     read -r -a held <<<"${FRAME_ROWS[sale.xml#17]}"
-    matrix_seen
-    [[ "${MATRIX_ROWS[*]}" == "${held[*]:0:5}" ]] ||
-        fail "the matrix shows
-${MATRIX_ROWS[*]}
-where the held frame has rows
-${held[*]:0:5}
-(see $SHOT)"
+    expect_matrix matrix-scroller "the held frame" "${held[@]:0:5}"
     convert "$SHOT" -crop "${WIN_W}x$((MATRIX_Y + MATRIX_H - WIN_Y))+$WIN_X+$WIN_Y" +repage -strip \
         "$ART/shots/readme-matrix-scroller.png"
 }
