@@ -239,20 +239,21 @@ matrix_seen() {
     read -r -a MATRIX_ROWS <<<"$(convert "$SHOT" -format "$format" info: | tr 2 '?')"
 }
 
-# expect_matrix NAME WHAT ROW...: a shot of the screen, named NAME, shows the
-# five ROWs in the matrix window within 5 s (it paints at the screen's rate,
-# later on a loaded machine); WHAT names them when it does not.
+# matrix_shows NAME ROW...: a new shot of the screen, named NAME, shows the
+# five ROWs in the matrix window.
+matrix_shows() {
+    shot "$1"
+    matrix_seen
+    [[ "${MATRIX_ROWS[*]}" == "${*:2}" ]]
+}
+
+# expect_matrix NAME WHAT ROW...: the matrix window comes to show the five
+# ROWs of WHAT within 5 s (it paints at the screen's rate, later on a loaded
+# machine); the last shot is named NAME.
 expect_matrix() {
-    local name=$1 what=$2 deadline=$((SECONDS + 5))
+    local name=$1 what=$2
     shift 2
-    until shot "$name" && matrix_seen && [[ "${MATRIX_ROWS[*]}" == "$*" ]]; do
-        ((SECONDS < deadline)) || fail "the matrix shows
-${MATRIX_ROWS[*]}
-where $what has rows
-$*
-(see $SHOT)"
-        sleep 0.1
-    done
+    poll 5 "$what's rows $* in the matrix window (last shot: $ART/shots/$name.png)" matrix_shows "$name" "$@"
 }
 
 # click X Y: a left click at a point of Form1's client area.
